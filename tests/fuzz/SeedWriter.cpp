@@ -1,0 +1,177 @@
+// Writes the starting corpora of the fuzz targets from real inputs: packets of every command
+// the client handles, built with the server stand-in's own builders, command lines as the hall
+// writes them, INI files as the client keeps them, and proxy replies. Run once by hand
+// (quellor-fuzz-seeds <corpus folder>); the fuzzer grows the corpora from there.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DispatcherInput.h"
+#include "Messages.h"
+#include "rules/Cards.h"
+#include "wire/Commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+void Write(const fs::path& folder, const std::string& name, const Bytes& bytes)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+Bytes Raw(const Packet& p) { return Bytes(reinterpret_cast<const char*>(p.data()), p.size()); }
+
+// A record of the dispatcher target: selector (index of the command), then the packet after
+// its command byte, cut after the last byte that is not zero.
+Bytes Record(int selector, const Packet& p)
+{
+    int last = PacketSize - 1;
+    while (last > Wire::CommandByte && p[static_cast<size_t>(last)] == 0)
+        --last;
+    Bytes r;
+    r += static_cast<char>(selector);
+    const int length = std::min(last - Wire::CommandByte, 255);
+    r += static_cast<char>(length);
+    r.append(reinterpret_cast<const char*>(p.data()) + Wire::CommandByte + 1, static_cast<size_t>(length));
+    return r;
+}
+
+Bytes Rec(const Packet& p) { return Record(DispatcherInput::SelectorOf(p[Wire::CommandByte]), p); }
+
+Packet ChatPacket(uint8_t senderBit, const std::string& gbk, uint8_t whisper)
+{
+    Packet p = Wire::NewPacket(Command::Chat);
+    p[Field::Seat] = senderBit;
+    p[Field::Chat::Whisper] = whisper;
+    Server::Msg::WriteText(p, Field::Chat::Text, Field::Chat::TextLast - Field::Chat::Text + 1, gbk);
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    using namespace Server::Msg;
+
+    Server::PlayerProfile alice;
+    alice.key = "alice";
+    alice.nickname = "\xb0\xa2\xc0\xf6";  // two GBK characters
+    alice.face = "w3";
+    alice.sex = 0;
+    alice.area = "\xb1\xb1\xbe\xa9";
+    alice.title = "\xb8\xdf\xca\xd6";
+    alice.points = 1234;
+    alice.coins = 5000;
+    Server::PlayerProfile bob = alice;
+    bob.key = "bob";
+    bob.face = "m1";
+    bob.sex = 1;
+
+    std::vector<CardValue> hand;
+    for (int i = 0; i < 27; ++i)
+        hand.push_back(Rules::MakeCard(Rules::LowestRank + i % 13, 1 << (i % 4), i + 1));
+    const std::vector<CardValue> pair = {hand[0], hand[13]};
+    const std::vector<CardValue> single = {hand[5]};
+
+    Server::Msg::DealInfo deal;
+    deal.addresseeBit = Server::SeatBit(0);
+    Server::Msg::ResultInfo result;
+    result.remaining = single;
+    result.place = 1;
+    result.outcome = 1;
+    result.total = 200;
+    result.final = 5200;
+
+    const Packet entry = EntryResult(1, 30, "http://127.0.0.1/ad", Server::SeatBit(0));
+    const Packet seatA = SeatInfo(Server::SeatBit(0), 0, alice, false);
+    const Packet seatB = SeatInfo(Server::SeatBit(0), 1, bob, true);
+    const Packet ready = Ready("bob");
+    const Packet dealt = Deal(deal, hand);
+    const Packet opening = Play(0, 1, Server::TurnOpening, Rules::PlayType::Pair, pair);
+    const Packet follow = Play(1, 2, Server::TurnFollow, Rules::PlayType::Single, single);
+    const Packet over = Play(2, 3, Server::TurnRoundOver, Rules::PlayType::Single, single);
+    const Packet res = Result(result);
+    const Packet chat = ChatPacket(Server::SeatBit(1), "\xc4\xe3\xba\xc3 hello", 0);
+    const Packet whisper = ChatPacket(Server::SeatBit(1), "psst", Server::SeatBit(0));
+    const Packet departure = Departure(Server::SeatBit(0) | Server::SeatBit(1), Server::DepartureLeftGame);
+    const Packet left = LeftTable("bob");
+    const Packet closed = TableClosed("\xd7\xc0\xd7\xd3\xb9\xd8\xb1\xd5");
+    const Packet reconnect = ReconnectResult(true);
+
+    // The dispatcher: each command alone, and whole sequences of a table's life.
+    const fs::path d = root / "dispatcher";
+    const std::vector<std::pair<std::string, Packet>> single_packets = {
+        {"entry", entry}, {"seat", seatA}, {"ready", ready}, {"deal", dealt}, {"play-opening", opening},
+        {"play-follow", follow}, {"result", res}, {"chat", chat}, {"whisper", whisper},
+        {"departure", departure}, {"left", left}, {"closed", closed}, {"reconnect", reconnect},
+    };
+    for (const auto& [name, p] : single_packets)
+        Write(d, "one-" + name, Rec(p));
+    Write(d, "raw-deal", Bytes{static_cast<char>(DispatcherInput::RawSelector), '\xff'} + Raw(dealt).substr(0, 255));
+    Write(d, "seating", Rec(entry) + Rec(seatA) + Rec(seatB) + Rec(ready) + Rec(chat));
+    Write(d, "round", Rec(entry) + Rec(seatA) + Rec(seatB) + Rec(dealt) + Rec(opening) + Rec(follow) +
+                          Rec(over) + Rec(res));
+    Write(d, "leaving", Rec(entry) + Rec(seatA) + Rec(seatB) + Rec(dealt) + Rec(departure) + Rec(left) +
+                            Rec(closed));
+    Write(d, "reconnect", Rec(entry) + Rec(dealt) + Rec(reconnect) + Rec(opening));
+
+    // The byte stream: whole packets in odd chunks.
+    const Bytes stream = Raw(entry) + Raw(seatA) + Raw(dealt);
+    for (size_t cut : {1u, 7u, 100u, 255u}) {
+        Bytes chunks;
+        for (size_t at = 0; at < stream.size(); at += cut) {
+            const Bytes part = stream.substr(at, cut);
+            chunks += static_cast<char>(part.size());
+            chunks += part;
+        }
+        Write(root / "stream", "cut-" + std::to_string(cut), chunks);
+    }
+
+    // The decoders: the packets that carry the player block and chat text.
+    Write(root / "decoders", "seat-a", Raw(seatA));
+    Write(root / "decoders", "seat-b", Raw(seatB));
+    Write(root / "decoders", "chat", Raw(chat));
+    Write(root / "decoders", "closed", Raw(closed));
+
+    // Command lines as the hall writes them.
+    const fs::path l = root / "launch";
+    Write(l, "direct", "alice$pw$10.0.0.1$5000$Room 3$0$$0$$$0$$$");
+    Write(l, "socks5", "alice$pw$10.1.2.3$6000$R$5$127.0.0.1$1080$user$secret$0$$$");
+    Write(l, "caption", "alice$pw$10.0.0.1$5000$\xe4\xb8\x80\xe5\x8f\xb7\xe6\xa1\x8c$0$$0$$$1$Hall$Own$");
+    Write(l, "spectator", "alice$pw$10.0.0.1$5000$R$0$$0$$$0$$$3.5");
+    Write(l, "split", "alice$pw$10.0.0.1$5000$Room 3 east$9$$0$$$0$$$");
+    Write(l, "short", "alice$pw$");
+
+    // INI files as the client keeps them, and scripts run against them.
+    const fs::path i = root / "inifile";
+    Write(i, "info", "[set]\r\nsound=1\r\nmusic=0\r\n; a comment\r\n\r\n[Window]\r\nLeft=10\r\n");
+    Write(i, "chat", "[chat]\nline1=\xc4\xe3\xba\xc3\nline2=hello\n");
+    Write(i, "script", Bytes("[a]\nk=v\n", 8) + Bytes(1, '\0') +
+                           "w|a|k|new\ng|a|k\nw|b|x|\xc4\xe3\nk|a|k\ns|b\nw|c|y|  spaced  \n");
+
+    // Proxy replies: the flag byte (bit 0: offer name and password), then chunks.
+    const fs::path x = root / "proxy";
+    auto chunk = [](const Bytes& b) { return Bytes(1, static_cast<char>(b.size())) + b; };
+    const Bytes v4Reply("\x05\x00\x00\x01\x0a\x00\x00\x01\x1f\x90", 10);
+    Write(x, "no-auth", Bytes(1, '\0') + chunk(Bytes("\x05\x00", 2)) + chunk(v4Reply) + chunk(Raw(entry)));
+    Write(x, "auth", Bytes(1, '\1') + chunk(Bytes("\x05\x02", 2)) + chunk(Bytes("\x01\x00", 2)) + chunk(v4Reply));
+    Write(x, "pieces", Bytes(1, '\1') + chunk(Bytes("\x05", 1)) + chunk(Bytes("\x02", 1)) +
+                           chunk(Bytes("\x01\x00\x05", 3)) + chunk(Bytes("\x00\x00\x03\x04host\x1f", 10)) +
+                           chunk(Bytes("\x90", 1)));
+    Write(x, "v6", Bytes(1, '\0') + chunk(Bytes("\x05\x00", 2)) +
+                       chunk(Bytes("\x05\x00\x00\x04", 4) + Bytes(16, '\1') + Bytes("\x1f\x90", 2)));
+    Write(x, "refused", Bytes(1, '\1') + chunk(Bytes("\x05\xff", 2)));
+    Write(x, "auth-failed", Bytes(1, '\1') + chunk(Bytes("\x05\x02", 2)) + chunk(Bytes("\x01\x01", 2)));
+    return 0;
+}
