@@ -146,10 +146,7 @@ std::vector<CardValue> Lead(const BotView& v)
     return CardsAt(hand, slots);
 }
 
-struct Option {
-    std::vector<CardValue> cards;
-    PlayType type = PlayType::Illegal;
-};
+using Option = CandidatePlay;
 
 // Whether a play takes some but not all cards of a bomb in hand.
 bool BreaksBomb(const Option& o, const RankSlots& held)
@@ -192,25 +189,7 @@ std::vector<CardValue> Follow(const BotView& v)
 {
     const auto hand = v.hand;
     const int n = static_cast<int>(hand.size());
-    std::vector<HandEntry> entries(hand.size());
-    for (int i = 0; i < n; ++i)
-        entries[static_cast<size_t>(i)] = HandEntry{hand[static_cast<size_t>(i)], static_cast<int16_t>(i)};
-    Rules::FollowHintStore store;
-    Rules::ComputeHintCandidates(entries, n, *v.current, v.levelRank, store);
-
-    std::vector<Option> options;
-    for (int c = 0; c < store.HintCount; ++c) {
-        std::vector<int> slots;
-        for (int16_t pos : store.HintCandidates[static_cast<size_t>(c)]) {
-            if (pos <= 0)
-                break;
-            slots.push_back(Rules::HandSlotOfPosition(n, pos));
-        }
-        Option o{CardsAt(hand, slots), PlayType::Illegal};
-        o.type = Rules::ClassifyPlay(o.cards, v.levelRank);
-        if (o.type != PlayType::Illegal && Rules::BeatsPlay(o.cards, o.type, *v.current, v.levelRank))
-            options.push_back(std::move(o));
-    }
+    const std::vector<Option> options = BeatingPlays(hand, *v.current, v.levelRank);
 
     for (const Option& o : options)
         if (static_cast<int>(o.cards.size()) == n)
@@ -255,6 +234,32 @@ std::vector<CardValue> Follow(const BotView& v)
 }
 
 }  // namespace
+
+std::vector<CandidatePlay> BeatingPlays(std::span<const CardValue> hand, const Rules::CurrentPlayRecord& current,
+                                        int levelRank)
+{
+    const int n = static_cast<int>(hand.size());
+    std::vector<HandEntry> entries(hand.size());
+    for (int i = 0; i < n; ++i)
+        entries[static_cast<size_t>(i)] = HandEntry{hand[static_cast<size_t>(i)], static_cast<int16_t>(i)};
+    Rules::FollowHintStore store;
+    Rules::ComputeHintCandidates(entries, n, current, levelRank, store);
+
+    std::vector<CandidatePlay> options;
+    for (int c = 0; c < store.HintCount; ++c) {
+        std::vector<int> slots;
+        for (int16_t pos : store.HintCandidates[static_cast<size_t>(c)]) {
+            if (pos <= 0)
+                break;
+            slots.push_back(Rules::HandSlotOfPosition(n, pos));
+        }
+        CandidatePlay o{CardsAt(hand, slots), PlayType::Illegal};
+        o.type = Rules::ClassifyPlay(o.cards, levelRank);
+        if (o.type != PlayType::Illegal && Rules::BeatsPlay(o.cards, o.type, current, levelRank))
+            options.push_back(std::move(o));
+    }
+    return options;
+}
 
 std::vector<CardValue> ChooseBotPlay(const BotView& view)
 {

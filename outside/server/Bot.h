@@ -18,6 +18,16 @@ struct BotView {
     int fewestOpponentCards = 0;    // fewest cards among opponents still playing; 0 if none
 };
 
+struct CandidatePlay {
+    std::vector<CardValue> cards;  // in hand order
+    Rules::PlayType type = Rules::PlayType::Illegal;
+};
+
+// Every play of the hand the follow hint proposes that beats the current one: each shape's
+// own plays from the lowest, then the bombs.
+std::vector<CandidatePlay> BeatingPlays(std::span<const CardValue> hand, const Rules::CurrentPlayRecord& current,
+                                        int levelRank);
+
 // The cards to play, in hand order; empty means pass. Never empty when leading.
 std::vector<CardValue> ChooseBotPlay(const BotView& view);
 

@@ -44,12 +44,15 @@ std::string Ordinal(int place)
 GameTable::GameTable(TableConfig config, LogSink log)
     : m_config(std::move(config)), m_log(std::move(log)),
       m_rng(m_config.seed ? *m_config.seed : std::random_device{}()),
-      m_chatRng(m_config.seed ? *m_config.seed + 1 : std::random_device{}())
+      m_chatRng(m_config.seed ? *m_config.seed + 1 : std::random_device{}()),
+      m_botRng(m_config.seed ? *m_config.seed + 2ULL : std::random_device{}())
 {
     m_config.bots = std::clamp(m_config.bots, 0, 4);
     m_config.turnSeconds = std::clamp(m_config.turnSeconds, 1, 255);
     m_config.botDelayMs = std::max(0, m_config.botDelayMs);
     m_config.readySeconds = std::max(0, m_config.readySeconds);
+    m_config.botLevel = std::clamp(m_config.botLevel, 1, 2);
+    m_config.botThinkMs = std::max(0, m_config.botThinkMs);
     for (int seat = 4 - m_config.bots; seat < 4; ++seat)
         SeatBot(seat);
     // A table of computer players starts on the first tick of the clock.
@@ -485,6 +488,15 @@ void GameTable::BeginTurn(int seat, int64_t now)
 {
     m_turn = seat;
     const SeatState& s = At(seat);
+    if (s.kind == SeatKind::Bot && m_config.botLevel >= 2) {
+        m_thought = Thought{};
+        m_thought.seat = seat;
+        m_thought.plays = Record().plays.size();
+        m_thought.seed = m_botRng();
+        if (m_config.botThinkAside)
+            m_thought.cards = std::async(std::launch::async, ChooseSearchPlay, ViewOf(seat), BotBudget(),
+                                         m_thought.seed, nullptr);
+    }
     // A seat whose player is past coming back is played as quickly as a computer player's.
     if (s.kind == SeatKind::Bot || (s.kind == SeatKind::Away && now >= s.awayUntil))
         Schedule(Due::Turn, now + m_config.botDelayMs);
@@ -539,9 +551,61 @@ void GameTable::RunTurn(int64_t now)
     }
 }
 
+SeatView GameTable::ViewOf(int seat) const
+{
+    SeatView view;
+    view.seat = seat;
+    view.hand = At(seat).hand;
+    view.levelRank = m_levelRank;
+    if (!m_rounds.empty()) {
+        const RoundRecord& record = m_rounds.back();
+        view.starter = record.starter;
+        view.plays.reserve(record.plays.size());
+        for (const PlayRecord& p : record.plays)
+            view.plays.push_back(SeenPlay{p.seat, p.cards});
+    }
+    return view;
+}
+
+SearchBudget GameTable::BotBudget() const
+{
+    SearchBudget budget;
+    budget.thinkMs = m_config.botThinkMs;
+    // Thinking aside must be done when the delay is up; on the caller's thread the delay is
+    // the caller's business.
+    if (m_config.botThinkAside && m_config.botDelayMs > 0)
+        budget.capMs = std::max(m_config.botDelayMs, 1);
+    return budget;
+}
+
 void GameTable::BotTurn(int seat, int64_t now)
 {
     const SeatState& s = At(seat);
+    if (m_config.botLevel >= 2) {
+        Thought thought = std::exchange(m_thought, Thought{});
+        const bool begun = thought.seat == seat && thought.plays == Record().plays.size();
+        std::vector<CardValue> cards;
+        if (begun && thought.cards.valid())
+            cards = thought.cards.get();
+        else
+            cards = ChooseSearchPlay(ViewOf(seat), BotBudget(), begun ? thought.seed : m_botRng());
+        const bool leading = m_current.type == PlayType::Illegal;
+        const PlayType type = cards.empty() ? PlayType::Illegal : Rules::ClassifyPlay(cards, m_levelRank);
+        const bool held = std::all_of(cards.begin(), cards.end(), [&](CardValue c) {
+            return std::find(s.hand.begin(), s.hand.end(), c) != s.hand.end();
+        });
+        const bool legal = cards.empty() ? !leading
+                                         : held && type != PlayType::Illegal
+                                               && (leading || Rules::BeatsPlay(cards, type, m_current, m_levelRank));
+        if (legal) {
+            if (cards.empty())
+                Pass(seat, now, PlayedBy::Seat);
+            else
+                PlayCards(seat, std::move(cards), type, now, PlayedBy::Seat);
+            return;
+        }
+        Log(Who(seat) + " thought of a play the rules refuse; the rule player takes the turn");
+    }
     BotView view;
     view.hand = s.hand;
     view.current = &m_current;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <optional>
 #include <random>
 #include <span>
@@ -16,6 +17,7 @@
 
 #include "BotChat.h"
 #include "Players.h"
+#include "Search.h"
 #include "rules/CardTypes.h"
 #include "rules/Compare.h"
 #include "wire/Packet.h"
@@ -39,6 +41,13 @@ struct TableConfig {
     int readySeconds = 15;
     // Computer players greet, remark on bombs and on the end of a round now and then.
     bool botChat = false;
+    // 1: the rule player; 2: the searching player, with this much thinking per decision.
+    int botLevel = 2;
+    int botThinkMs = 50;
+    // The searching player thinks on a thread of its own from the start of its turn, so the
+    // table's thread stays free and the thinking hides inside botDelayMs (which also caps it).
+    // Off: it thinks when its turn comes due, on the caller's thread.
+    bool botThinkAside = false;
 };
 
 enum class SeatKind { Empty, Bot, Human, Away };
@@ -174,6 +183,9 @@ private:
     void BeginTurn(int seat, int64_t now);
     void RunTurn(int64_t now);
     void BotTurn(int seat, int64_t now);
+    // What the seat knows of the round: its hand and every turn taken so far.
+    SeatView ViewOf(int seat) const;
+    SearchBudget BotBudget() const;
     void ForcedTurn(int seat, int64_t now, PlayedBy by);
     void PlayRequest(int seat, const Packet& p, int64_t now);
     void Pass(int seat, int64_t now, PlayedBy by);
@@ -195,6 +207,15 @@ private:
     LogSink m_log;
     std::mt19937 m_rng;
     std::mt19937 m_chatRng;  // apart from m_rng, so that chat never changes the deals of a seed
+    std::mt19937_64 m_botRng;  // the searching players' seeds, one per turn, apart as well
+    // A searching player's turn: its seed, and its thinking when that runs aside.
+    struct Thought {
+        int seat = -1;
+        size_t plays = 0;  // turns of the round taken when it began
+        uint64_t seed = 0;
+        std::future<std::vector<CardValue>> cards;
+    };
+    Thought m_thought;
     std::array<SeatState, 4> m_seats{};
     std::vector<Outgoing> m_outbox;
     std::vector<int> m_released;

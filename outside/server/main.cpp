@@ -114,6 +114,11 @@ int main(int argc, char** argv)
         option("turn-seconds", "Seconds per turn announced in the deal, 1 to 255.", "n", "15");
     const QCommandLineOption botDelay =
         option("bot-delay-ms", "How long a computer player thinks before it plays.", "ms", "900");
+    const QCommandLineOption botLevel =
+        option("bot-level", "Computer players: 1 follow fixed rules; 2 weigh their plays on sampled deals.", "n", "2");
+    const QCommandLineOption botThink = option(
+        "bot-think-ms", "How much a level-2 computer player weighs per decision (on one core); within the delay.",
+        "ms", "50");
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the deals, for repeatable games."),
                                   QStringLiteral("n"));
     const QCommandLineOption rounds = option("rounds", "Close the table after so many rounds; 0 never.", "n", "0");
@@ -133,14 +138,14 @@ int main(int argc, char** argv)
     parser.addOptions({port, outcome, timeoutLimit, web, record, bots, turnSeconds, botDelay, seed, rounds, stake,
                        coins, readySeconds, dropAfter, refuseReconnects, botChat, tables, listen, open, accounts,
                        addAccount, hashOps, hashMemory, maxLinks, maxLinksPerAddress, entryLimit, outputLimit,
-                       chatLines, chatWindow});
+                       chatLines, chatWindow, botLevel, botThink});
     if (!ConfigFile::Process(parser, "quellor-server"))
         return 2;
 
     long long portNumber = 0, outcomeValue = 0, limit = 0, botCount = 0, seconds = 0, delay = 0, roundLimit = 0,
               stakeValue = 0, coinValue = 0, seedValue = 0, readyValue = 0, dropValue = 0, chatValue = 0,
               tableCount = 1, opsValue = 0, memoryValue = 0, linksValue = 0, perAddressValue = 0, entryValue = 0,
-              outputValue = 0, chatLinesValue = 0, chatWindowValue = 0;
+              outputValue = 0, chatLinesValue = 0, chatWindowValue = 0, levelValue = 2, thinkValue = 50;
     bool ok = IntOption(parser, port, 0, 65535, portNumber) && IntOption(parser, outcome, 0, 255, outcomeValue)
               && IntOption(parser, timeoutLimit, 0, 255, limit) && IntOption(parser, bots, 0, 4, botCount)
               && IntOption(parser, turnSeconds, 1, 255, seconds) && IntOption(parser, botDelay, 0, 600000, delay)
@@ -156,7 +161,8 @@ int main(int argc, char** argv)
               && IntOption(parser, entryLimit, 1, 3600000, entryValue)
               && IntOption(parser, outputLimit, 4096, 1LL << 32, outputValue)
               && IntOption(parser, chatLines, 1, 100000, chatLinesValue)
-              && IntOption(parser, chatWindow, 1, 3600000, chatWindowValue);
+              && IntOption(parser, chatWindow, 1, 3600000, chatWindowValue)
+              && IntOption(parser, botLevel, 1, 2, levelValue) && IntOption(parser, botThink, 0, 60000, thinkValue);
     if (ok && parser.isSet(seed))
         ok = IntOption(parser, seed, 0, 4294967295LL, seedValue);
     if (!ok) {
@@ -218,6 +224,9 @@ int main(int argc, char** argv)
     table.humanCoins = static_cast<uint64_t>(coinValue);
     table.readySeconds = static_cast<int>(readyValue);
     table.botChat = chatValue == 1;
+    table.botLevel = static_cast<int>(levelValue);
+    table.botThinkMs = static_cast<int>(thinkValue);
+    table.botThinkAside = true;
     if (parser.isSet(seed))
         table.seed = static_cast<uint32_t>(seedValue);
 

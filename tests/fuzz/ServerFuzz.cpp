@@ -92,6 +92,8 @@ public:
         table.bots = 2;
         table.turnSeconds = 1;
         table.botDelayMs = 50;
+        // The links are under test here, not the players' thinking: the quick rule player.
+        table.botLevel = 1;
         table.seed = 7;
         table.readySeconds = 2;
         table.clientSlackMs = 500;

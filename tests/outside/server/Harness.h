@@ -19,6 +19,7 @@ inline Server::TableConfig QuickTable(int bots, uint32_t seed)
     c.bots = bots;
     c.seed = seed;
     c.botDelayMs = 100;
+    c.botThinkMs = 1;  // the searching player, briefly
     c.turnSeconds = 2;
     return c;
 }

@@ -22,6 +22,9 @@ struct Referee {
     int expectedLevel = 3;
     std::array<uint64_t, 4> coins{};
     bool coinsKnown = false;
+    // The rule player tops a partner's play only to go out; the searching player may take the
+    // lead from its partner, but never with a bomb unless it goes out.
+    bool rulePlayer = true;
 
     void CheckDeal(const Server::RoundRecord& r)
     {
@@ -106,7 +109,7 @@ struct Referee {
             const bool overPartner = currentType != PlayType::Illegal && last == Partner(seat);
             for (CardValue c : play.cards)
                 hand.erase(std::remove(hand.begin(), hand.end(), c), hand.end());
-            if (overPartner) {
+            if (overPartner && (rulePlayer || type == PlayType::Bomb)) {
                 EXPECT_TRUE(hand.empty()) << "seat " << seat << " beat its partner's play";
             }
             if (type == PlayType::Bomb)
@@ -183,25 +186,30 @@ struct Referee {
     }
 };
 
-TEST(ComputerPlayers, WholeRoundsAreLegalAndScoredConsistently)
+// Tables of four computer players, `seeds` of them, each playing `rounds` rounds; every round
+// refereed. Returns the rounds checked and the bombs seen.
+std::pair<int, int> RefereeComputerRounds(int level, int thinkMs, uint32_t seeds, int roundsEach)
 {
     int rounds = 0, bombs = 0;
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Server::TableConfig config;
         config.bots = 4;
         config.botDelayMs = 0;
+        config.botLevel = level;
+        config.botThinkMs = thinkMs;
         config.seed = seed;
         Harness h(config);
-        ASSERT_TRUE(h.RunUntil(
+        EXPECT_TRUE(h.RunUntil(
             [&] {
                 int done = 0;
                 for (const auto& r : h.table.Rounds())
                     done += r.complete;
-                return done >= 4;
+                return done >= roundsEach;
             },
             1000, 1));
         Referee referee;
+        referee.rulePlayer = level == 1;
         for (const Server::RoundRecord& r : h.table.Rounds()) {
             if (!r.complete)
                 continue;
@@ -212,26 +220,47 @@ TEST(ComputerPlayers, WholeRoundsAreLegalAndScoredConsistently)
             ++rounds;
         }
     }
+    return {rounds, bombs};
+}
+
+TEST(ComputerPlayers, WholeRoundsAreLegalAndScoredConsistently)
+{
+    const auto [rounds, bombs] = RefereeComputerRounds(1, 0, 40, 4);
     EXPECT_GE(rounds, 160);
     // Bombs do come out over so many rounds, so the scoring with bombs was exercised.
     EXPECT_GT(bombs, 0);
 }
 
+TEST(ComputerPlayers, TheSearchingPlayersRoundsAreLegalAndScoredConsistently)
+{
+    EXPECT_GE(RefereeComputerRounds(2, 1, 5, 2).first, 10);
+}
+
 TEST(ComputerPlayers, SameSeedSameGame)
 {
-    auto play = [](uint32_t seed) {
+    auto play = [](uint32_t seed, int level, bool aside) {
         Server::TableConfig config;
         config.bots = 4;
         config.botDelayMs = 0;
+        config.botLevel = level;
+        config.botThinkMs = 2;
+        config.botThinkAside = aside;
         config.seed = seed;
         Harness h(config);
         h.RunUntil([&] { return !h.table.Rounds().empty() && h.table.Rounds().front().complete; }, 1000, 1);
         return h.log;
     };
-    const auto a = play(7);
-    EXPECT_FALSE(a.empty());
-    EXPECT_EQ(a, play(7));
-    EXPECT_NE(a, play(8));
+    for (const int level : {1, 2}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const auto a = play(7, level, false);
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, play(7, level, false));
+        EXPECT_NE(a, play(8, level, false));
+        // Thinking on a thread of its own changes nothing but where the work is done.
+        EXPECT_EQ(a, play(7, level, true));
+    }
+    // The two players do play differently.
+    EXPECT_NE(play(7, 1, false), play(7, 2, false));
 }
 
 }  // namespace

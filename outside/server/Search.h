@@ -1,0 +1,64 @@
+#pragma once
+// The searching computer player. At each decision it deals the cards it cannot see at random
+// among the other seats, consistent with everything public (the cards played, how many each
+// seat holds), plays each candidate out on every such deal with the rule player in all four
+// seats, and takes the candidate with the best mean result for its side: levels gained or
+// given, plus a little for the score.
+//
+// It gets only what a seated player knows (SeatView), never the hidden hands. Its budget is
+// work, not time: a number of playout turns that take about the asked milliseconds on one core
+// of the machine the constant was measured on. So a decision depends on the seed alone, and a
+// match or a table with a fixed seed plays the same every time; a wall-clock cap can be added
+// for a table that must never keep a person waiting.
+#include <cstdint>
+#include <vector>
+
+#include "rules/CardTypes.h"
+
+namespace Server {
+
+// One turn as every seat saw it; no cards is a pass.
+struct SeenPlay {
+    int seat = 0;
+    std::vector<CardValue> cards;  // in hand order
+};
+
+struct SeatView {
+    int seat = 0;
+    std::vector<CardValue> hand;  // in hand order
+    int levelRank = 3;
+    int starter = 0;               // led first; it and the seat after it were dealt 14 cards
+    std::vector<SeenPlay> plays;   // the round so far, in order
+};
+
+// Work per millisecond of budget, measured on one core of the development machine. A playout
+// turn costs 1 + (cards held at the table) / 40 units: the rule player takes longer over big
+// hands, and charging for it keeps a decision's time about the same from the first turn to
+// the last.
+inline constexpr int PlayoutWorkPerMs = 3900;
+inline constexpr double HeldCardsPerUnit = 40.0;
+
+struct SearchBudget {
+    int thinkMs = 50;  // in work, see above; 0 plays the rule player's choice
+    int capMs = 0;     // a wall-clock stop as well; 0: none
+    bool readPasses = true;  // weigh deals by what the other seats' passes suggest
+};
+
+struct SearchStats {
+    int candidates = 0;  // distinct plays considered (1: nothing to decide)
+    int samples = 0;     // deals of the unseen cards the chosen play was tried on
+    int64_t turns = 0;   // playout turns spent
+    double work = 0;     // in units of the budget
+    bool capped = false; // the wall-clock cap stopped it
+    bool fellBack = false;  // the view did not add up; the rule player chose
+};
+
+// The cards to play, in hand order; empty means pass. Always legal for the view; never empty
+// when leading.
+std::vector<CardValue> ChooseSearchPlay(const SeatView& view, const SearchBudget& budget, uint64_t seed,
+                                        SearchStats* stats = nullptr);
+
+// A level is worth this many stakes of score when results are weighed.
+inline constexpr double StakesPerLevel = 10.0;
+
+}  // namespace Server

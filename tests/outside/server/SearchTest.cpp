@@ -1,0 +1,345 @@
+// The searching computer player and the duplicate match: the round engine they run on agrees
+// with the table, choices are legal and repeatable, the obvious blunders are avoided, and a
+// match deals every deal twice with the sides swapped.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Bot.h"
+#include "Harness.h"
+#include "Match.h"
+#include "Playout.h"
+#include "Search.h"
+#include "rules/Cards.h"
+#include "rules/Classify.h"
+
+namespace {
+
+using Rules::PlayType;
+
+std::vector<Server::RoundRecord> RoundsOfRulePlayers(uint32_t seed, int rounds)
+{
+    Server::TableConfig config;
+    config.bots = 4;
+    config.botDelayMs = 0;
+    config.botLevel = 1;
+    config.seed = seed;
+    Harness h(config);
+    EXPECT_TRUE(h.RunUntil(
+        [&] {
+            int done = 0;
+            for (const auto& r : h.table.Rounds())
+                done += r.complete;
+            return done >= rounds;
+        },
+        1000, 1));
+    std::vector<Server::RoundRecord> out;
+    for (const auto& r : h.table.Rounds())
+        if (r.complete)
+            out.push_back(r);
+    return out;
+}
+
+// Whether `cards` is a turn the rules allow in `s` for the seat to play.
+testing::AssertionResult LegalTurn(const Server::PlayState& s, const std::vector<CardValue>& cards)
+{
+    const auto& hand = s.hands[static_cast<size_t>(s.turn)];
+    if (cards.empty())
+        return s.Leading() ? testing::AssertionFailure() << "a pass on a lead" : testing::AssertionSuccess();
+    for (CardValue c : cards)
+        if (std::find(hand.begin(), hand.end(), c) == hand.end())
+            return testing::AssertionFailure() << "a card not in the hand";
+    const PlayType type = Rules::ClassifyPlay(cards, s.levelRank);
+    if (type == PlayType::Illegal)
+        return testing::AssertionFailure() << "not a play: " << cards.size() << " cards";
+    if (!s.Leading() && !Rules::BeatsPlay(cards, type, s.current, s.levelRank))
+        return testing::AssertionFailure() << "does not beat the play on the table";
+    return testing::AssertionSuccess();
+}
+
+Server::SeatView ViewAt(const Server::PlayState& s, const std::vector<Server::SeenPlay>& plays, int starter)
+{
+    return Server::SeatView{s.turn, s.hands[static_cast<size_t>(s.turn)], s.levelRank, starter, plays};
+}
+
+TEST(Playout, RunsRoundsAsTheTableDoes)
+{
+    int checked = 0;
+    for (uint32_t seed : {3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        for (const Server::RoundRecord& r : RoundsOfRulePlayers(seed, 3)) {
+            Server::PlayState s = Server::StartPlay(r.hands, r.levelRank, r.starter);
+            for (const Server::PlayRecord& p : r.plays) {
+                ASSERT_EQ(p.seat, s.turn) << "turn " << &p - r.plays.data();
+                ASSERT_FALSE(s.over);
+                Server::ApplyTurn(s, p.cards, p.type);
+            }
+            ASSERT_TRUE(s.over);
+            EXPECT_EQ(s.finishOrder, r.finishOrder);
+            EXPECT_EQ(s.bombs, r.bombs);
+            const Server::RoundOutcome o = Server::Outcome(s);
+            for (int seat = 0; seat < 4; ++seat) {
+                const Server::SeatResult& res = r.results[static_cast<size_t>(seat)];
+                EXPECT_EQ(o.place[static_cast<size_t>(seat)], res.place);
+                EXPECT_EQ(std::max(0, o.SignedLevels(seat)), res.levelsGained);
+                EXPECT_EQ(o.SignedLevels(seat) > 0, res.win);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 12);
+}
+
+// Every turn of a few recorded rounds, seen from the seat to play: the choice is legal, and the
+// same seed gives the same choice after the same work.
+TEST(SearchPlayer, ChoosesLegallyAndTheSameForTheSameSeed)
+{
+    int weighed = 0;
+    for (const Server::RoundRecord& r : RoundsOfRulePlayers(9, 2)) {
+        Server::PlayState s = Server::StartPlay(r.hands, r.levelRank, r.starter);
+        std::vector<Server::SeenPlay> plays;
+        for (const Server::PlayRecord& p : r.plays) {
+            const Server::SeatView view = ViewAt(s, plays, r.starter);
+            Server::SearchStats first, again;
+            const Server::SearchBudget budget{1, 0, true};
+            const auto cards = Server::ChooseSearchPlay(view, budget, 77 + plays.size(), &first);
+            EXPECT_TRUE(LegalTurn(s, cards)) << "turn " << plays.size();
+            EXPECT_FALSE(first.fellBack);
+            EXPECT_EQ(Server::ChooseSearchPlay(view, budget, 77 + plays.size(), &again), cards);
+            EXPECT_EQ(again.samples, first.samples);
+            EXPECT_EQ(again.turns, first.turns);
+            weighed += first.candidates > 1 ? 1 : 0;
+            plays.push_back(Server::SeenPlay{p.seat, p.cards});
+            Server::ApplyTurn(s, p.cards, p.type);
+        }
+    }
+    EXPECT_GT(weighed, 20);
+}
+
+CardValue Card(int rank, int suit) { return Rules::MakeCard(rank, suit, rank * 4 + Rules::BitIndex(suit)); }
+
+constexpr int S = Rules::SuitSpades, H = Rules::SuitHearts, C = Rules::SuitClubs, D = Rules::SuitDiamonds;
+
+std::vector<CardValue> InHandOrder(std::vector<CardValue> cards, int levelRank)
+{
+    std::array<std::vector<CardValue>, 4> hands{cards, {}, {}, {}};
+    return Server::StartPlay(hands, levelRank, 0).hands[0];
+}
+
+// A view that does not add up is still answered with a legal play, by the rule player.
+TEST(SearchPlayer, AViewThatDoesNotAddUpFallsBackToTheRulePlayer)
+{
+    const int level = 10;
+    const std::vector<CardValue> hand = InHandOrder({Card(5, S), Card(5, H), Card(9, C), Card(12, D)}, level);
+    const std::vector<CardValue> six = {Card(6, S)};
+    struct Case {
+        const char* what;
+        std::vector<Server::SeenPlay> plays;
+        int starter;
+        std::vector<CardValue> hand;
+    };
+    const Case cases[] = {
+        {"a seat out of range", {{7, six}}, 3, hand},
+        {"a play out of turn", {{1, six}}, 3, hand},
+        {"a pass on a lead", {{3, {}}}, 3, hand},
+        {"cards that make no play", {{3, {Card(8, S), Card(6, H)}}}, 3, hand},
+        {"a card played that the seat still holds", {{3, {Card(5, S)}}}, 3, hand},
+        {"more cards played than dealt",
+         {{3, InHandOrder({Card(3, S), Card(4, S), Card(5, C), Card(6, C), Card(7, C), Card(8, C), Card(9, S),
+                           Card(10, D), Card(11, S), Card(12, S), Card(13, S), Card(14, S), Card(3, H),
+                           Card(4, H)},
+                          level)}},
+         3, hand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server::SeatView view{0, c.hand, level, c.starter, c.plays};
+        Server::SearchStats stats;
+        const auto cards = Server::ChooseSearchPlay(view, {5, 0, true}, 1, &stats);
+        EXPECT_TRUE(stats.fellBack);
+        ASSERT_FALSE(cards.empty());
+        EXPECT_NE(Rules::ClassifyPlay(cards, level), PlayType::Illegal);
+    }
+}
+
+// The blunders a person at the table would notice, each at the default budget.
+TEST(SearchPlayer, AvoidsTheObviousBlunders)
+{
+    const Server::SearchBudget budget;  // the table's default
+    {
+        SCOPED_TRACE("the partner's trick was taken by an opponent and a cheap beat is in hand");
+        const int level = 10;
+        Server::SeatView view;
+        view.seat = 0;
+        view.levelRank = level;
+        view.starter = 2;
+        view.hand = InHandOrder({Card(14, S), Card(12, H), Card(8, S), Card(8, H), Card(7, C), Card(5, D), Card(5, C),
+                                 Card(4, H), Card(4, D), Card(13, C), Card(11, S), Card(11, H), Card(3, C)},
+                                level);
+        view.plays = {{2, {Card(6, H)}}, {3, {Card(9, D)}}};
+        const auto cards = Server::ChooseSearchPlay(view, budget, 5);
+        ASSERT_FALSE(cards.empty()) << "passed";
+        EXPECT_NE(Rules::ClassifyPlay(cards, level), PlayType::Bomb);
+    }
+    {
+        SCOPED_TRACE("the partner leads an ace and only a bomb beats it");
+        const int level = 10;
+        Server::SeatView view;
+        view.seat = 0;
+        view.levelRank = level;
+        view.starter = 2;
+        view.hand = InHandOrder({Card(7, S), Card(7, H), Card(7, C), Card(7, D), Card(13, S), Card(12, H), Card(9, C),
+                                 Card(9, D), Card(6, S), Card(5, H), Card(4, C), Card(4, D), Card(3, S)},
+                                level);
+        view.plays = {{2, {Card(14, H)}}, {3, {}}};
+        const auto cards = Server::ChooseSearchPlay(view, budget, 5);
+        EXPECT_TRUE(cards.empty()) << "played " << cards.size() << " cards on the partner's ace";
+    }
+    {
+        SCOPED_TRACE("leading while an opponent holds one card");
+        const int level = 14;  // the ace is the level rank, so 3 to the king is one straight
+        Server::SeatView view;
+        view.seat = 0;
+        view.levelRank = level;
+        view.starter = 1;
+        std::vector<CardValue> straight;
+        for (int r = 13; r >= 3; --r)
+            straight.push_back(Card(r, D));
+        view.plays = {{1, straight}, {2, {}},  {3, {}}, {0, {}},                     // seat 1 leads 11 cards
+                      {1, {Card(4, C), Card(4, H)}},                                  // and a pair: one left
+                      {2, {}}, {3, {}}, {0, {Card(9, S), Card(9, H)}}, {1, {}}, {2, {}}, {3, {}}};
+        view.hand = InHandOrder({Card(5, S), Card(6, H), Card(8, S), Card(8, H), Card(11, S), Card(11, H),
+                                 Card(12, C), Card(10, C), Card(3, S), Card(3, H), Card(13, S)},
+                                level);
+        Server::SearchStats stats;
+        const auto cards = Server::ChooseSearchPlay(view, budget, 5, &stats);
+        ASSERT_FALSE(stats.fellBack);
+        ASSERT_FALSE(cards.empty());
+        EXPECT_NE(Rules::ClassifyPlay(cards, level), PlayType::Single)
+            << "led a single rank " << Rules::CardRank(cards.front()) << " to an opponent with one card";
+    }
+}
+
+TEST(SearchPlayer, TheWallClockCapStopsALongThink)
+{
+    Server::MatchDeal deal = Server::DealFor(1, 0);
+    Server::PlayState s = Server::StartPlay(deal.hands, deal.levelRank, deal.starter);
+    Server::SearchStats stats;
+    const auto started = std::chrono::steady_clock::now();
+    const auto cards = Server::ChooseSearchPlay(ViewAt(s, {}, deal.starter), {60000, 30, true}, 1, &stats);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_TRUE(stats.capped);
+    EXPECT_LT(ms.count(), 2000);
+    EXPECT_TRUE(LegalTurn(s, cards));
+}
+
+// Replays a match round from its deal: every turn legal and by the seat whose turn it was, and
+// the outcome the one recorded.
+void CheckRound(const Server::MatchRound& r)
+{
+    Server::PlayState s = Server::StartPlay(r.hands, r.levelRank, r.starter);
+    for (const Server::SeenPlay& p : r.plays) {
+        ASSERT_EQ(p.seat, s.turn);
+        ASSERT_TRUE(LegalTurn(s, p.cards));
+        Server::ApplyTurn(s, p.cards, p.cards.empty() ? PlayType::Illegal : Rules::ClassifyPlay(p.cards, s.levelRank));
+    }
+    ASSERT_TRUE(s.over);
+    const Server::RoundOutcome o = Server::Outcome(s);
+    EXPECT_EQ(o.place, r.outcome.place);
+    EXPECT_EQ(o.SignedScore(0), r.outcome.SignedScore(0));
+}
+
+TEST(DuplicateMatch, EveryDealIsPlayedTwiceWithTheSidesSwappedAndRepeats)
+{
+    Server::MatchConfig config;
+    config.deals = 3;
+    config.seed = 21;
+    config.a = {2, 1, true};
+    config.b = {1, 0, true};
+    config.threads = 2;
+    const Server::MatchResult result = Server::RunMatch(config);
+    ASSERT_EQ(result.rounds.size(), 6u);
+    for (int d = 0; d < 3; ++d) {
+        SCOPED_TRACE("deal " + std::to_string(d));
+        const Server::MatchRound& first = result.rounds[static_cast<size_t>(2 * d)];
+        const Server::MatchRound& second = result.rounds[static_cast<size_t>(2 * d + 1)];
+        const Server::MatchDeal deal = Server::DealFor(21, d);
+        EXPECT_EQ(first.deal, d);
+        EXPECT_EQ(second.deal, d);
+        EXPECT_TRUE(first.aEven);
+        EXPECT_FALSE(second.aEven);
+        for (const Server::MatchRound* r : {&first, &second}) {
+            EXPECT_EQ(r->hands, deal.hands);
+            EXPECT_EQ(r->levelRank, deal.levelRank);
+            EXPECT_EQ(r->starter, deal.starter);
+            CheckRound(*r);
+        }
+        // A's levels are the even seats' in the first round and the odd seats' in the second.
+        EXPECT_EQ(first.ALevels(), first.outcome.SignedLevels(0));
+        EXPECT_EQ(second.ALevels(), second.outcome.SignedLevels(1));
+    }
+    // The first deals of another seed are other deals.
+    EXPECT_NE(Server::DealFor(22, 0).hands, Server::DealFor(21, 0).hands);
+
+    // One thread or two, the same match to the card.
+    config.threads = 1;
+    const Server::MatchResult again = Server::RunMatch(config);
+    ASSERT_EQ(again.rounds.size(), result.rounds.size());
+    for (size_t k = 0; k < result.rounds.size(); ++k) {
+        ASSERT_EQ(again.rounds[k].plays.size(), result.rounds[k].plays.size()) << "round " << k;
+        for (size_t t = 0; t < again.rounds[k].plays.size(); ++t)
+            EXPECT_EQ(again.rounds[k].plays[t].cards, result.rounds[k].plays[t].cards) << "round " << k << " turn " << t;
+        EXPECT_EQ(again.rounds[k].outcome.place, result.rounds[k].outcome.place);
+    }
+}
+
+// A player against itself: the swap cancels the cards exactly, deal by deal.
+TEST(DuplicateMatch, APlayerAgainstItselfComesOutEven)
+{
+    Server::MatchConfig config;
+    config.deals = 40;
+    config.seed = 5;
+    config.a = {1, 0, true};
+    config.b = {1, 0, true};
+    const Server::MatchResult result = Server::RunMatch(config);
+    for (size_t k = 0; k + 1 < result.rounds.size(); k += 2)
+        EXPECT_EQ(result.rounds[k].ALevels() + result.rounds[k + 1].ALevels(), 0) << "deal " << k / 2;
+    const Server::MatchSummary m = Server::Summarise(result);
+    EXPECT_EQ(m.deals, 40);
+    EXPECT_EQ(m.roundsWonA, 40);
+    EXPECT_EQ(m.levelsA, m.levelsB);
+    EXPECT_GT(m.levelsA, 40);  // some rounds were won by more than one level
+    EXPECT_DOUBLE_EQ(m.levelShareA.value, 0.5);
+    EXPECT_DOUBLE_EQ(m.levelsPerDeal.halfWidth, 0.0);
+}
+
+TEST(DuplicateMatch, TheSummaryCountsLevelsAndIntervalsByDeal)
+{
+    // Two deals. Deal 0: A wins by 3 with the even seats, loses by 1 with the odd ones; deal 1:
+    // A wins by 2 and loses by 2. Per deal A-B: +2 and 0.
+    auto round = [](int deal, bool aEven, int winners, int levels) {
+        Server::MatchRound r;
+        r.deal = deal;
+        r.aEven = aEven;
+        r.outcome.winners = winners;
+        r.outcome.levels = levels;
+        return r;
+    };
+    Server::MatchResult result;
+    result.rounds = {round(0, true, 0, 3), round(0, false, 0, 1), round(1, true, 0, 2), round(1, false, 0, 2)};
+    const Server::MatchSummary m = Server::Summarise(result);
+    EXPECT_EQ(m.roundsWonA, 2);
+    EXPECT_EQ(m.roundsWonB, 2);
+    EXPECT_EQ(m.levelsA, 5);
+    EXPECT_EQ(m.levelsB, 3);
+    EXPECT_DOUBLE_EQ(m.levelShareA.value, 5.0 / 8.0);
+    EXPECT_DOUBLE_EQ(m.levelsPerDeal.value, 1.0);
+    // Sample deviation of {2, 0} is sqrt(2); 1.96 * sqrt(2) / sqrt(2).
+    EXPECT_NEAR(m.levelsPerDeal.halfWidth, 1.96, 1e-9);
+    // Per deal A gained 3 and 2 of 4 and 4: z = 3 - 2.5, 2 - 2.5; deviation sqrt(0.5); over mean 4.
+    EXPECT_NEAR(m.levelShareA.halfWidth, 1.96 * std::sqrt(0.5) / std::sqrt(2.0) / 4.0, 1e-9);
+    EXPECT_DOUBLE_EQ(Server::Percentile({5, 1, 4, 2, 3}, 0.5), 3.0);
+    EXPECT_DOUBLE_EQ(Server::Percentile({5, 1, 4, 2, 3}, 0.99), 5.0);
+}
+
+}  // namespace
