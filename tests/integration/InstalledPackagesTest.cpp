@@ -74,6 +74,7 @@ TEST_F(Programs, InstalledPackagesPlayARoundAcrossAddresses)
           "usr/share/quellor/client/filtchat.txt", "usr/share/quellor/common/music/tishi.wav",
           "usr/share/applications/quellor.desktop", "usr/share/icons/hicolor/16x16/apps/quellor.png",
           "usr/share/icons/hicolor/256x256/apps/quellor.png", "usr/bin/quellor-server", "usr/bin/quellor-relay",
+          "usr/bin/quellor-match",
           "lib/systemd/system/quellor-server.service", "lib/systemd/system/quellor-relay.service",
           "etc/quellor/server.conf", "etc/quellor/relay.conf", "usr/share/doc/quellor/copyright",
           "usr/share/doc/quellor-server/changelog.gz"})
@@ -88,6 +89,12 @@ TEST_F(Programs, InstalledPackagesPlayARoundAcrossAddresses)
     int code = -1;
     RunTool(server, {"--accounts", accounts, "--add-account", "alice"}, "alice-pw\n", &code);
     ASSERT_EQ(code, 0);
+
+    // The match tool runs as installed: two quick deals, each twice.
+    const QString match = RunTool(root + "/usr/bin/quellor-match", {"--deals", "2", "--a-think-ms", "1", "--quiet"},
+                                  {}, &code);
+    EXPECT_EQ(code, 0) << match.toStdString();
+    EXPECT_TRUE(match.contains("deals 2 in duplicate (4 rounds)")) << match.toStdString();
 
     // The packaged settings (every address), the port free and the clocks short for the test.
     QProcess* serverProcess = Start(server, {"--config", root + "/etc/quellor/server.conf", "--accounts", accounts,

@@ -3,7 +3,10 @@
 // match deals every deal twice with the sides swapped.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <chrono>
+#include <cmath>
 
 #include "Bot.h"
 #include "Harness.h"
@@ -340,6 +343,41 @@ TEST(DuplicateMatch, TheSummaryCountsLevelsAndIntervalsByDeal)
     EXPECT_NEAR(m.levelShareA.halfWidth, 1.96 * std::sqrt(0.5) / std::sqrt(2.0) / 4.0, 1e-9);
     EXPECT_DOUBLE_EQ(Server::Percentile({5, 1, 4, 2, 3}, 0.5), 3.0);
     EXPECT_DOUBLE_EQ(Server::Percentile({5, 1, 4, 2, 3}, 0.99), 5.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Bad command lines end at once with a clear word, the server's and the match tool's alike.
+TEST(ComputerPlayerOptions, BadValuesAreRefused)
+{
+    struct Case {
+        const char* program;
+        QStringList arguments;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"quellor-server", {"--bot-level", "3"}, 2, "bad option value"},
+        {"quellor-server", {"--bot-think-ms", "-1"}, 2, "bad option value"},
+        {"quellor-match", {"--deals", "0"}, 2, "--deals takes a whole number from 1 to 1000000"},
+        {"quellor-match", {"--a-level", "3"}, 2, "--a-level takes a whole number from 1 to 2"},
+        {"quellor-match", {"--b-think-ms"}, 2, "--b-think-ms takes a whole number"},
+        {"quellor-match", {"--deals", "5x"}, 2, "--deals takes"},
+        {"quellor-match", {"--opponent", "1"}, 2, "unknown option --opponent"},
+        {"quellor-match", {"--help"}, 0, "usage: quellor-match"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments.join(' ').toStdString());
+        QProcess p;
+        p.start(QStringLiteral(QUELLOR_BIN_DIR "/") + c.program, c.arguments);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.code);
+        const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+    }
 }
 
 }  // namespace
