@@ -311,9 +311,23 @@ std::vector<CardValue> ChooseSearchPlay(const SeatView& view, const SearchBudget
         // What cannot be replayed is still played legally, as the rule player would.
         st.fellBack = true;
         st.candidates = 1;
+        // The play to beat is taken to be the last one made, unless three passes followed it.
         PlayState s;
         s.hands[static_cast<size_t>(me)] = hand;
         s.levelRank = view.levelRank;
+        int passes = 0;
+        for (auto p = view.plays.rbegin(); p != view.plays.rend() && passes < 3; ++p) {
+            if (p->cards.empty()) {
+                ++passes;
+                continue;
+            }
+            const PlayType type = Rules::ClassifyPlay(p->cards, view.levelRank);
+            if (type != PlayType::Illegal) {
+                Rules::SetCurrentPlay(s.current, type, p->cards);
+                s.lastPlayer = p->seat & 3;
+            }
+            break;
+        }
         return ChooseBotPlay(RuleView(s, me));
     }
     const PlayState& now = seen->state;

@@ -53,8 +53,9 @@ struct SearchStats {
     bool fellBack = false;  // the view did not add up; the rule player chose
 };
 
-// The cards to play, in hand order; empty means pass. Always legal for the view; never empty
-// when leading.
+// The cards to play, in hand order; empty means pass. Legal for the view and never empty when
+// leading. A view that does not add up gets the rule player's choice against the last play
+// made; whoever asks must check that one, as the table checks every play.
 std::vector<CardValue> ChooseSearchPlay(const SeatView& view, const SearchBudget& budget, uint64_t seed,
                                         SearchStats* stats = nullptr);
 

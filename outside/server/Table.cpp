@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <system_error>
 #include <utility>
 
 #include "Bot.h"
@@ -491,11 +492,17 @@ void GameTable::BeginTurn(int seat, int64_t now)
     if (s.kind == SeatKind::Bot && m_config.botLevel >= 2) {
         m_thought = Thought{};
         m_thought.seat = seat;
+        m_thought.round = m_roundNumber;
         m_thought.plays = Record().plays.size();
         m_thought.seed = m_botRng();
-        if (m_config.botThinkAside)
-            m_thought.cards = std::async(std::launch::async, ChooseSearchPlay, ViewOf(seat), BotBudget(),
-                                         m_thought.seed, nullptr);
+        if (m_config.botThinkAside) {
+            try {
+                m_thought.cards = std::async(std::launch::async, ChooseSearchPlay, ViewOf(seat), BotBudget(),
+                                             m_thought.seed, nullptr);
+            } catch (const std::system_error&) {
+                // No thread to be had: the turn thinks when it comes due instead.
+            }
+        }
     }
     // A seat whose player is past coming back is played as quickly as a computer player's.
     if (s.kind == SeatKind::Bot || (s.kind == SeatKind::Away && now >= s.awayUntil))
@@ -583,7 +590,8 @@ void GameTable::BotTurn(int seat, int64_t now)
     const SeatState& s = At(seat);
     if (m_config.botLevel >= 2) {
         Thought thought = std::exchange(m_thought, Thought{});
-        const bool begun = thought.seat == seat && thought.plays == Record().plays.size();
+        const bool begun =
+            thought.seat == seat && thought.round == m_roundNumber && thought.plays == Record().plays.size();
         std::vector<CardValue> cards;
         if (begun && thought.cards.valid())
             cards = thought.cards.get();

@@ -211,6 +211,7 @@ private:
     // A searching player's turn: its seed, and its thinking when that runs aside.
     struct Thought {
         int seat = -1;
+        int round = 0;
         size_t plays = 0;  // turns of the round taken when it began
         uint64_t seed = 0;
         std::future<std::vector<CardValue>> cards;

@@ -140,13 +140,14 @@ TEST(SearchPlayer, AViewThatDoesNotAddUpFallsBackToTheRulePlayer)
         std::vector<Server::SeenPlay> plays;
         int starter;
         std::vector<CardValue> hand;
+        bool follows = false;  // the last play is taken as the one to beat
     };
     const Case cases[] = {
-        {"a seat out of range", {{7, six}}, 3, hand},
-        {"a play out of turn", {{1, six}}, 3, hand},
+        {"a seat out of range", {{7, six}}, 3, hand, true},
+        {"a play out of turn", {{1, six}}, 3, hand, true},
         {"a pass on a lead", {{3, {}}}, 3, hand},
         {"cards that make no play", {{3, {Card(8, S), Card(6, H)}}}, 3, hand},
-        {"a card played that the seat still holds", {{3, {Card(5, S)}}}, 3, hand},
+        {"a card played that the seat still holds", {{3, {Card(5, S)}}}, 3, hand, true},
         {"more cards played than dealt",
          {{3, InHandOrder({Card(3, S), Card(4, S), Card(5, C), Card(6, C), Card(7, C), Card(8, C), Card(9, S),
                            Card(10, D), Card(11, S), Card(12, S), Card(13, S), Card(14, S), Card(3, H),
@@ -161,7 +162,10 @@ TEST(SearchPlayer, AViewThatDoesNotAddUpFallsBackToTheRulePlayer)
         const auto cards = Server::ChooseSearchPlay(view, {5, 0, true}, 1, &stats);
         EXPECT_TRUE(stats.fellBack);
         ASSERT_FALSE(cards.empty());
-        EXPECT_NE(Rules::ClassifyPlay(cards, level), PlayType::Illegal);
+        const PlayType type = Rules::ClassifyPlay(cards, level);
+        EXPECT_NE(type, PlayType::Illegal);
+        if (c.follows)
+            EXPECT_TRUE(Rules::BeatsPlay(cards, type, c.plays.back().cards, PlayType::Single, level));
     }
 }
 
