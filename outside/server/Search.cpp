@@ -359,10 +359,15 @@ std::vector<CardValue> ChooseSearchPlay(const SeatView& view, const SearchBudget
             }
         } else {
             AddDistinct(plays, CandidatePlay{});  // pass
-            // A bomb on the partner's play wastes the bomb and the partner's trick alike.
+            // A bomb on the partner's play wastes the bomb and the partner's trick alike. A
+            // partner on one or two cards whose play stands is about to go out: a person at the
+            // table takes its trick for a blunder, and the search with and without this rule came
+            // out even in duplicate matches.
             const bool partners = now.lastPlayer == PartnerOf(me);
+            const size_t partnerHolds = now.hands[static_cast<size_t>(PartnerOf(me))].size();
+            const bool partnerGoingOut = partners && partnerHolds >= 1 && partnerHolds <= 2;
             for (CandidatePlay& p : BeatingPlays(hand, now.current, now.levelRank))
-                if (!(partners && p.type == PlayType::Bomb && p.cards.size() != hand.size()))
+                if (!partners || p.cards.size() == hand.size() || (p.type != PlayType::Bomb && !partnerGoingOut))
                     AddDistinct(plays, std::move(p));
         }
         for (CandidatePlay& p : plays) {

@@ -164,8 +164,9 @@ TEST(SearchPlayer, AViewThatDoesNotAddUpFallsBackToTheRulePlayer)
         ASSERT_FALSE(cards.empty());
         const PlayType type = Rules::ClassifyPlay(cards, level);
         EXPECT_NE(type, PlayType::Illegal);
-        if (c.follows)
+        if (c.follows) {
             EXPECT_TRUE(Rules::BeatsPlay(cards, type, c.plays.back().cards, PlayType::Single, level));
+        }
     }
 }
 
@@ -201,6 +202,25 @@ TEST(SearchPlayer, AvoidsTheObviousBlunders)
         view.plays = {{2, {Card(14, H)}}, {3, {}}};
         const auto cards = Server::ChooseSearchPlay(view, budget, 5);
         EXPECT_TRUE(cards.empty()) << "played " << cards.size() << " cards on the partner's ace";
+    }
+    {
+        SCOPED_TRACE("the partner is down to two cards and its single stands");
+        const int level = 14;
+        Server::SeatView view;
+        view.seat = 0;
+        view.levelRank = level;
+        view.starter = 2;
+        std::vector<CardValue> straight;
+        for (int r = 13; r >= 3; --r)
+            straight.push_back(Card(r, D));
+        view.plays = {{2, straight}, {3, {}}, {0, {}}, {1, {}}, {2, {Card(5, C)}}, {3, {}}};
+        view.hand = InHandOrder({Card(13, S), Card(12, H), Card(12, S), Card(11, C), Card(10, C), Card(9, S), Card(9, H),
+                                 Card(8, H), Card(7, C), Card(6, S), Card(6, H), Card(4, S), Card(3, H)},
+                                level);
+        Server::SearchStats stats;
+        const auto cards = Server::ChooseSearchPlay(view, budget, 5, &stats);
+        ASSERT_FALSE(stats.fellBack);
+        EXPECT_TRUE(cards.empty()) << "took the trick of a partner about to go out with " << cards.size() << " card(s)";
     }
     {
         SCOPED_TRACE("leading while an opponent holds one card");
