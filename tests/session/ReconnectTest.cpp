@@ -2,6 +2,8 @@
 // real waiting for the three-second rhythm or the give-up a minute later.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -180,6 +182,24 @@ TEST_F(ReconnectTest, AServerThatStaysDownGetsTwentyOneAttemptsThenTheNotice)
     // An answer after giving up finds nobody waiting for it.
     Transport::DeliverPacket(Result(0));
     EXPECT_EQ(TestDoubles::Seen().endCalls, 0);
+}
+
+TEST_F(ReconnectTest, OnAStalledMachineEveryAttemptIsTriedBeforeTheNextOrTheNotice)
+{
+    LoseLink();
+    socket->stateOnConnect = SocketState::Error;
+    for (int attempt = 1; attempt <= 21; ++attempt) {
+        // The counting timer comes round twice before the main tick gets to the login task.
+        Reconnect::TimerCountTick();
+        Reconnect::TimerCountTick();
+        ASSERT_EQ(socket->connectCalls, attempt);
+        ASSERT_TRUE(Reconnect::Loaded()) << attempt;
+        Connection::LoginTaskStep();
+    }
+    EXPECT_EQ(std::count(hall->posted.begin(), hall->posted.end(), HallMessage::Connect), 21);
+    Reconnect::TimerCountTick();
+    EXPECT_FALSE(Reconnect::Loaded());
+    EXPECT_TRUE(ExitWindows::OtherExitShowing());
 }
 
 TEST_F(ReconnectTest, AServerThatAcceptsAndNeverAnswersIsTriedAgainAndGivenUpInTime)
