@@ -112,8 +112,8 @@ void TimerCountTick()
 {
     // An attempt whose connection the main tick has not tried yet is still under way: on a
     // stalled machine this tick can come first, and must neither replace it nor give up on it.
-    if (!g_loaded || g_inAttempt || Connection::WaitingForSocket() || Transport::TaskStarted(Transport::LoginTask) ||
-        Platform::BoxWaiting())
+    if (!g_loaded || g_inAttempt || Connection::WaitingForSocket() ||
+        Transport::State.TickTasks[Transport::LoginTask].flag || Platform::BoxWaiting())
         return;
     const bool connected = Winsock1().State() == SocketState::Connected;
     // Back in only once the server has accepted the reconnect: a link that connects and then

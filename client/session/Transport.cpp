@@ -180,11 +180,6 @@ void StopTask(TaskId task)
     State.TickTasks[task].counter = 0;
 }
 
-bool TaskStarted(TaskId task)
-{
-    return State.TickTasks[task].flag;
-}
-
 void ClearAllTasks()
 {
     for (TickTask& t : State.TickTasks)

@@ -68,8 +68,6 @@ void SendPacket(Packet packet);
 // Starts a task: flag set, counter cleared.
 void StartTask(TaskId task);
 void StopTask(TaskId task);
-// Started and not yet stopped: its step runs on a coming tick, or is running.
-bool TaskStarted(TaskId task);
 void ClearAllTasks();
 
 // Socket events: bytes arrived; the peer closed.

@@ -188,7 +188,7 @@ TEST_F(ReconnectTest, OnAStalledMachineEveryAttemptIsTriedBeforeTheNextOrTheNoti
 {
     LoseLink();
     socket->stateOnConnect = SocketState::Error;
-    for (int attempt = 1; attempt <= 21; ++attempt) {
+    for (int attempt = 1; attempt <= Reconnect::MaxAttempts; ++attempt) {
         // The counting timer comes round twice before the main tick gets to the login task.
         Reconnect::TimerCountTick();
         Reconnect::TimerCountTick();
@@ -196,7 +196,7 @@ TEST_F(ReconnectTest, OnAStalledMachineEveryAttemptIsTriedBeforeTheNextOrTheNoti
         ASSERT_TRUE(Reconnect::Loaded()) << attempt;
         Connection::LoginTaskStep();
     }
-    EXPECT_EQ(std::count(hall->posted.begin(), hall->posted.end(), HallMessage::Connect), 21);
+    EXPECT_EQ(std::count(hall->posted.begin(), hall->posted.end(), HallMessage::Connect), Reconnect::MaxAttempts);
     Reconnect::TimerCountTick();
     EXPECT_FALSE(Reconnect::Loaded());
     EXPECT_TRUE(ExitWindows::OtherExitShowing());

@@ -129,6 +129,21 @@ std::vector<CardValue> InHandOrder(std::vector<CardValue> cards, int levelRank)
     return Server::StartPlay(hands, levelRank, 0).hands[0];
 }
 
+// Seat 0's view of a round: its hand (put in hand order) and the plays so far.
+Server::SeatView SeatZeroView(int level, int starter, std::vector<CardValue> hand, std::vector<Server::SeenPlay> plays)
+{
+    return Server::SeatView{0, InHandOrder(std::move(hand), level), level, starter, std::move(plays)};
+}
+
+// King down to three of diamonds: one straight of eleven when the ace is the level rank.
+std::vector<CardValue> DiamondsKingToThree()
+{
+    std::vector<CardValue> straight;
+    for (int r = 13; r >= 3; --r)
+        straight.push_back(Card(r, D));
+    return straight;
+}
+
 // A view that does not add up is still answered with a legal play, by the rule player.
 TEST(SearchPlayer, AViewThatDoesNotAddUpFallsBackToTheRulePlayer)
 {
@@ -177,14 +192,11 @@ TEST(SearchPlayer, AvoidsTheObviousBlunders)
     {
         SCOPED_TRACE("the partner's trick was taken by an opponent and a cheap beat is in hand");
         const int level = 10;
-        Server::SeatView view;
-        view.seat = 0;
-        view.levelRank = level;
-        view.starter = 2;
-        view.hand = InHandOrder({Card(14, S), Card(12, H), Card(8, S), Card(8, H), Card(7, C), Card(5, D), Card(5, C),
-                                 Card(4, H), Card(4, D), Card(13, C), Card(11, S), Card(11, H), Card(3, C)},
-                                level);
-        view.plays = {{2, {Card(6, H)}}, {3, {Card(9, D)}}};
+        const Server::SeatView view =
+            SeatZeroView(level, 2,
+                         {Card(14, S), Card(12, H), Card(8, S), Card(8, H), Card(7, C), Card(5, D), Card(5, C), Card(4, H),
+                          Card(4, D), Card(13, C), Card(11, S), Card(11, H), Card(3, C)},
+                         {{2, {Card(6, H)}}, {3, {Card(9, D)}}});
         const auto cards = Server::ChooseSearchPlay(view, budget, 5);
         ASSERT_FALSE(cards.empty()) << "passed";
         EXPECT_NE(Rules::ClassifyPlay(cards, level), PlayType::Bomb);
@@ -192,31 +204,22 @@ TEST(SearchPlayer, AvoidsTheObviousBlunders)
     {
         SCOPED_TRACE("the partner leads an ace and only a bomb beats it");
         const int level = 10;
-        Server::SeatView view;
-        view.seat = 0;
-        view.levelRank = level;
-        view.starter = 2;
-        view.hand = InHandOrder({Card(7, S), Card(7, H), Card(7, C), Card(7, D), Card(13, S), Card(12, H), Card(9, C),
-                                 Card(9, D), Card(6, S), Card(5, H), Card(4, C), Card(4, D), Card(3, S)},
-                                level);
-        view.plays = {{2, {Card(14, H)}}, {3, {}}};
+        const Server::SeatView view =
+            SeatZeroView(level, 2,
+                         {Card(7, S), Card(7, H), Card(7, C), Card(7, D), Card(13, S), Card(12, H), Card(9, C), Card(9, D),
+                          Card(6, S), Card(5, H), Card(4, C), Card(4, D), Card(3, S)},
+                         {{2, {Card(14, H)}}, {3, {}}});
         const auto cards = Server::ChooseSearchPlay(view, budget, 5);
         EXPECT_TRUE(cards.empty()) << "played " << cards.size() << " cards on the partner's ace";
     }
     {
         SCOPED_TRACE("the partner is down to two cards and its single stands");
         const int level = 14;
-        Server::SeatView view;
-        view.seat = 0;
-        view.levelRank = level;
-        view.starter = 2;
-        std::vector<CardValue> straight;
-        for (int r = 13; r >= 3; --r)
-            straight.push_back(Card(r, D));
-        view.plays = {{2, straight}, {3, {}}, {0, {}}, {1, {}}, {2, {Card(5, C)}}, {3, {}}};
-        view.hand = InHandOrder({Card(13, S), Card(12, H), Card(12, S), Card(11, C), Card(10, C), Card(9, S), Card(9, H),
-                                 Card(8, H), Card(7, C), Card(6, S), Card(6, H), Card(4, S), Card(3, H)},
-                                level);
+        const Server::SeatView view =
+            SeatZeroView(level, 2,
+                         {Card(13, S), Card(12, H), Card(12, S), Card(11, C), Card(10, C), Card(9, S), Card(9, H),
+                          Card(8, H), Card(7, C), Card(6, S), Card(6, H), Card(4, S), Card(3, H)},
+                         {{2, DiamondsKingToThree()}, {3, {}}, {0, {}}, {1, {}}, {2, {Card(5, C)}}, {3, {}}});
         Server::SearchStats stats;
         const auto cards = Server::ChooseSearchPlay(view, budget, 5, &stats);
         ASSERT_FALSE(stats.fellBack);
@@ -224,20 +227,14 @@ TEST(SearchPlayer, AvoidsTheObviousBlunders)
     }
     {
         SCOPED_TRACE("leading while an opponent holds one card");
-        const int level = 14;  // the ace is the level rank, so 3 to the king is one straight
-        Server::SeatView view;
-        view.seat = 0;
-        view.levelRank = level;
-        view.starter = 1;
-        std::vector<CardValue> straight;
-        for (int r = 13; r >= 3; --r)
-            straight.push_back(Card(r, D));
-        view.plays = {{1, straight}, {2, {}},  {3, {}}, {0, {}},                     // seat 1 leads 11 cards
-                      {1, {Card(4, C), Card(4, H)}},                                  // and a pair: one left
-                      {2, {}}, {3, {}}, {0, {Card(9, S), Card(9, H)}}, {1, {}}, {2, {}}, {3, {}}};
-        view.hand = InHandOrder({Card(5, S), Card(6, H), Card(8, S), Card(8, H), Card(11, S), Card(11, H),
-                                 Card(12, C), Card(10, C), Card(3, S), Card(3, H), Card(13, S)},
-                                level);
+        const int level = 14;
+        const Server::SeatView view =
+            SeatZeroView(level, 1,
+                         {Card(5, S), Card(6, H), Card(8, S), Card(8, H), Card(11, S), Card(11, H), Card(12, C),
+                          Card(10, C), Card(3, S), Card(3, H), Card(13, S)},
+                         {{1, DiamondsKingToThree()}, {2, {}},  {3, {}}, {0, {}},  // seat 1 leads 11 cards
+                          {1, {Card(4, C), Card(4, H)}},                           // and a pair: one left
+                          {2, {}}, {3, {}}, {0, {Card(9, S), Card(9, H)}}, {1, {}}, {2, {}}, {3, {}}});
         Server::SearchStats stats;
         const auto cards = Server::ChooseSearchPlay(view, budget, 5, &stats);
         ASSERT_FALSE(stats.fellBack);
