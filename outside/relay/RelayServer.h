@@ -18,9 +18,9 @@
 #include <memory>
 #include <optional>
 
-#include "Accounts.h"
 #include "Hub.h"
-#include "OpenPort.h"
+#include "net/Accounts.h"
+#include "net/OpenPort.h"
 
 class QTcpSocket;
 

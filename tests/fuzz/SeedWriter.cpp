@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DispatcherInput.h"
-#include "Messages.h"
+#include "table/Messages.h"
 #include "ServerInput.h"
 #include "rules/Cards.h"
 #include "wire/Commands.h"

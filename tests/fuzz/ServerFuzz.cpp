@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "Links.h"
+#include "net/Links.h"
 #include "ServerInput.h"
 #include "wire/Commands.h"
 #include "wire/Fields.h"
@@ -276,7 +276,7 @@ private:
             }
             break;
         case In::CloseTables:
-            links->CloseTables("closing");
+            links->CloseAllTables("closing");
             break;
         case In::ToggleRefuseReconnects:
             links->RefuseReconnects(!links->RefusingReconnects());

@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "Accounts.h"
+#include "net/Accounts.h"
 #include "OpenPortProbe.h"
 #include "video/RelayWire.h"
 

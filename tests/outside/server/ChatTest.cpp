@@ -2,7 +2,7 @@
 // concerned, and the computer players chat only when the table is told to let them.
 #include <gtest/gtest.h>
 
-#include "BotChat.h"
+#include "table/BotChat.h"
 #include "Harness.h"
 #include "Probe.h"
 #include "rules/Classify.h"

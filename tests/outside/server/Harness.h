@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "wire/Commands.h"
-#include "Table.h"
+#include "table/GameTable.h"
 #include "rules/Cards.h"
 #include "rules/Hints.h"
 #include "wire/Packet.h"
@@ -19,7 +19,7 @@ inline Server::TableConfig QuickTable(int bots, uint32_t seed)
     c.bots = bots;
     c.seed = seed;
     c.botDelayMs = 100;
-    c.botThinkMs = 1;  // the searching player, briefly
+    c.botWorkMs = 1;  // the searching player, briefly
     c.turnSeconds = 2;
     return c;
 }

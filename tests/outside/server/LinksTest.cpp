@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Links.h"
+#include "net/Links.h"
 #include "wire/Commands.h"
 #include "wire/Fields.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "Accounts.h"
-#include "OpenPort.h"
+#include "net/Accounts.h"
+#include "net/OpenPort.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "wire/Commands.h"
 #include "Harness.h"
-#include "Players.h"
+#include "table/Profiles.h"
 #include "Probe.h"
 #include "rules/Classify.h"
 

@@ -188,7 +188,7 @@ struct Referee {
 
 // Tables of four computer players, `seeds` of them, each playing `rounds` rounds; every round
 // refereed. Returns the rounds checked and the bombs seen.
-std::pair<int, int> RefereeComputerRounds(int level, int thinkMs, uint32_t seeds, int roundsEach)
+std::pair<int, int> RefereeComputerRounds(int level, int workMs, uint32_t seeds, int roundsEach)
 {
     int rounds = 0, bombs = 0;
     for (uint32_t seed = 1; seed <= seeds; ++seed) {
@@ -197,7 +197,7 @@ std::pair<int, int> RefereeComputerRounds(int level, int thinkMs, uint32_t seeds
         config.bots = 4;
         config.botDelayMs = 0;
         config.botLevel = level;
-        config.botThinkMs = thinkMs;
+        config.botWorkMs = workMs;
         config.seed = seed;
         Harness h(config);
         EXPECT_TRUE(h.RunUntil(
@@ -243,7 +243,7 @@ TEST(ComputerPlayers, SameSeedSameGame)
         config.bots = 4;
         config.botDelayMs = 0;
         config.botLevel = level;
-        config.botThinkMs = 2;
+        config.botWorkMs = 2;
         config.botThinkAside = aside;
         config.seed = seed;
         Harness h(config);

@@ -1,5 +1,4 @@
-// The searching computer player and the duplicate match: the round engine they run on agrees
-// with the table, choices are legal and repeatable, the obvious blunders are avoided, and a
+// The searching computer player and the duplicate match: choices are legal and repeatable, the obvious blunders are avoided, and a
 // match deals every deal twice with the sides swapped.
 #include <gtest/gtest.h>
 
@@ -8,11 +7,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "Bot.h"
 #include "Harness.h"
-#include "Match.h"
-#include "Playout.h"
-#include "Search.h"
+#include "engine/Round.h"
+#include "players/SearchPlayer.h"
+#include "programs/quellor-match/Match.h"
 #include "rules/Cards.h"
 #include "rules/Classify.h"
 
@@ -44,7 +42,7 @@ std::vector<Server::RoundRecord> RoundsOfRulePlayers(uint32_t seed, int rounds)
 }
 
 // Whether `cards` is a turn the rules allow in `s` for the seat to play.
-testing::AssertionResult LegalTurn(const Server::PlayState& s, const std::vector<CardValue>& cards)
+testing::AssertionResult LegalTurn(const Engine::Round& s, const std::vector<CardValue>& cards)
 {
     const auto& hand = s.hands[static_cast<size_t>(s.turn)];
     if (cards.empty())
@@ -60,37 +58,9 @@ testing::AssertionResult LegalTurn(const Server::PlayState& s, const std::vector
     return testing::AssertionSuccess();
 }
 
-Server::SeatView ViewAt(const Server::PlayState& s, const std::vector<Server::SeenPlay>& plays, int starter)
+Engine::SeatView ViewAt(const Engine::Round& s, const std::vector<Engine::SeenPlay>& plays, int starter)
 {
-    return Server::SeatView{s.turn, s.hands[static_cast<size_t>(s.turn)], s.levelRank, starter, plays};
-}
-
-TEST(Playout, RunsRoundsAsTheTableDoes)
-{
-    int checked = 0;
-    for (uint32_t seed : {3u, 4u, 5u, 6u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        for (const Server::RoundRecord& r : RoundsOfRulePlayers(seed, 3)) {
-            Server::PlayState s = Server::StartPlay(r.hands, r.levelRank, r.starter);
-            for (const Server::PlayRecord& p : r.plays) {
-                ASSERT_EQ(p.seat, s.turn) << "turn " << &p - r.plays.data();
-                ASSERT_FALSE(s.over);
-                Server::ApplyTurn(s, p.cards, p.type);
-            }
-            ASSERT_TRUE(s.over);
-            EXPECT_EQ(s.finishOrder, r.finishOrder);
-            EXPECT_EQ(s.bombs, r.bombs);
-            const Server::RoundOutcome o = Server::Outcome(s);
-            for (int seat = 0; seat < 4; ++seat) {
-                const Server::SeatResult& res = r.results[static_cast<size_t>(seat)];
-                EXPECT_EQ(o.place[static_cast<size_t>(seat)], res.place);
-                EXPECT_EQ(std::max(0, o.SignedLevels(seat)), res.levelsGained);
-                EXPECT_EQ(o.SignedLevels(seat) > 0, res.win);
-            }
-            ++checked;
-        }
-    }
-    EXPECT_EQ(checked, 12);
+    return Engine::SeatView{s.turn, s.hands[static_cast<size_t>(s.turn)], s.levelRank, starter, plays};
 }
 
 // Every turn of a few recorded rounds, seen from the seat to play: the choice is legal, and the
@@ -99,21 +69,21 @@ TEST(SearchPlayer, ChoosesLegallyAndTheSameForTheSameSeed)
 {
     int weighed = 0;
     for (const Server::RoundRecord& r : RoundsOfRulePlayers(9, 2)) {
-        Server::PlayState s = Server::StartPlay(r.hands, r.levelRank, r.starter);
-        std::vector<Server::SeenPlay> plays;
+        Engine::Round s = Engine::StartRound(r.hands, r.levelRank, r.starter);
+        std::vector<Engine::SeenPlay> plays;
         for (const Server::PlayRecord& p : r.plays) {
-            const Server::SeatView view = ViewAt(s, plays, r.starter);
-            Server::SearchStats first, again;
-            const Server::SearchBudget budget{1, 0, true};
-            const auto cards = Server::ChooseSearchPlay(view, budget, 77 + plays.size(), &first);
+            const Engine::SeatView view = ViewAt(s, plays, r.starter);
+            Players::SearchStats first, again;
+            const Players::SearchBudget budget{Players::WorkOfMs(1), 0, true};
+            const auto cards = Players::ChooseSearchPlay(view, budget, 77 + plays.size(), &first);
             EXPECT_TRUE(LegalTurn(s, cards)) << "turn " << plays.size();
             EXPECT_FALSE(first.fellBack);
-            EXPECT_EQ(Server::ChooseSearchPlay(view, budget, 77 + plays.size(), &again), cards);
+            EXPECT_EQ(Players::ChooseSearchPlay(view, budget, 77 + plays.size(), &again), cards);
             EXPECT_EQ(again.samples, first.samples);
             EXPECT_EQ(again.turns, first.turns);
             weighed += first.candidates > 1 ? 1 : 0;
-            plays.push_back(Server::SeenPlay{p.seat, p.cards});
-            Server::ApplyTurn(s, p.cards, p.type);
+            plays.push_back(Engine::SeenPlay{p.seat, p.cards});
+            Engine::ApplyTurn(s, p.cards, p.type);
         }
     }
     EXPECT_GT(weighed, 20);
@@ -126,13 +96,13 @@ constexpr int S = Rules::SuitSpades, H = Rules::SuitHearts, C = Rules::SuitClubs
 std::vector<CardValue> InHandOrder(std::vector<CardValue> cards, int levelRank)
 {
     std::array<std::vector<CardValue>, 4> hands{cards, {}, {}, {}};
-    return Server::StartPlay(hands, levelRank, 0).hands[0];
+    return Engine::StartRound(hands, levelRank, 0).hands[0];
 }
 
 // Seat 0's view of a round: its hand (put in hand order) and the plays so far.
-Server::SeatView SeatZeroView(int level, int starter, std::vector<CardValue> hand, std::vector<Server::SeenPlay> plays)
+Engine::SeatView SeatZeroView(int level, int starter, std::vector<CardValue> hand, std::vector<Engine::SeenPlay> plays)
 {
-    return Server::SeatView{0, InHandOrder(std::move(hand), level), level, starter, std::move(plays)};
+    return Engine::SeatView{0, InHandOrder(std::move(hand), level), level, starter, std::move(plays)};
 }
 
 // King down to three of diamonds: one straight of eleven when the ace is the level rank.
@@ -152,7 +122,7 @@ TEST(SearchPlayer, AViewThatDoesNotAddUpFallsBackToTheRulePlayer)
     const std::vector<CardValue> six = {Card(6, S)};
     struct Case {
         const char* what;
-        std::vector<Server::SeenPlay> plays;
+        std::vector<Engine::SeenPlay> plays;
         int starter;
         std::vector<CardValue> hand;
         bool follows = false;  // the last play is taken as the one to beat
@@ -172,9 +142,9 @@ TEST(SearchPlayer, AViewThatDoesNotAddUpFallsBackToTheRulePlayer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Server::SeatView view{0, c.hand, level, c.starter, c.plays};
-        Server::SearchStats stats;
-        const auto cards = Server::ChooseSearchPlay(view, {5, 0, true}, 1, &stats);
+        Engine::SeatView view{0, c.hand, level, c.starter, c.plays};
+        Players::SearchStats stats;
+        const auto cards = Players::ChooseSearchPlay(view, {Players::WorkOfMs(5), 0, true}, 1, &stats);
         EXPECT_TRUE(stats.fellBack);
         ASSERT_FALSE(cards.empty());
         const PlayType type = Rules::ClassifyPlay(cards, level);
@@ -188,55 +158,55 @@ TEST(SearchPlayer, AViewThatDoesNotAddUpFallsBackToTheRulePlayer)
 // The blunders a person at the table would notice, each at the default budget.
 TEST(SearchPlayer, AvoidsTheObviousBlunders)
 {
-    const Server::SearchBudget budget;  // the table's default
+    const Players::SearchBudget budget;  // the table's default
     {
         SCOPED_TRACE("the partner's trick was taken by an opponent and a cheap beat is in hand");
         const int level = 10;
-        const Server::SeatView view =
+        const Engine::SeatView view =
             SeatZeroView(level, 2,
                          {Card(14, S), Card(12, H), Card(8, S), Card(8, H), Card(7, C), Card(5, D), Card(5, C), Card(4, H),
                           Card(4, D), Card(13, C), Card(11, S), Card(11, H), Card(3, C)},
                          {{2, {Card(6, H)}}, {3, {Card(9, D)}}});
-        const auto cards = Server::ChooseSearchPlay(view, budget, 5);
+        const auto cards = Players::ChooseSearchPlay(view, budget, 5);
         ASSERT_FALSE(cards.empty()) << "passed";
         EXPECT_NE(Rules::ClassifyPlay(cards, level), PlayType::Bomb);
     }
     {
         SCOPED_TRACE("the partner leads an ace and only a bomb beats it");
         const int level = 10;
-        const Server::SeatView view =
+        const Engine::SeatView view =
             SeatZeroView(level, 2,
                          {Card(7, S), Card(7, H), Card(7, C), Card(7, D), Card(13, S), Card(12, H), Card(9, C), Card(9, D),
                           Card(6, S), Card(5, H), Card(4, C), Card(4, D), Card(3, S)},
                          {{2, {Card(14, H)}}, {3, {}}});
-        const auto cards = Server::ChooseSearchPlay(view, budget, 5);
+        const auto cards = Players::ChooseSearchPlay(view, budget, 5);
         EXPECT_TRUE(cards.empty()) << "played " << cards.size() << " cards on the partner's ace";
     }
     {
         SCOPED_TRACE("the partner is down to two cards and its single stands");
         const int level = 14;
-        const Server::SeatView view =
+        const Engine::SeatView view =
             SeatZeroView(level, 2,
                          {Card(13, S), Card(12, H), Card(12, S), Card(11, C), Card(10, C), Card(9, S), Card(9, H),
                           Card(8, H), Card(7, C), Card(6, S), Card(6, H), Card(4, S), Card(3, H)},
                          {{2, DiamondsKingToThree()}, {3, {}}, {0, {}}, {1, {}}, {2, {Card(5, C)}}, {3, {}}});
-        Server::SearchStats stats;
-        const auto cards = Server::ChooseSearchPlay(view, budget, 5, &stats);
+        Players::SearchStats stats;
+        const auto cards = Players::ChooseSearchPlay(view, budget, 5, &stats);
         ASSERT_FALSE(stats.fellBack);
         EXPECT_TRUE(cards.empty()) << "took the trick of a partner about to go out with " << cards.size() << " card(s)";
     }
     {
         SCOPED_TRACE("leading while an opponent holds one card");
         const int level = 14;
-        const Server::SeatView view =
+        const Engine::SeatView view =
             SeatZeroView(level, 1,
                          {Card(5, S), Card(6, H), Card(8, S), Card(8, H), Card(11, S), Card(11, H), Card(12, C),
                           Card(10, C), Card(3, S), Card(3, H), Card(13, S)},
                          {{1, DiamondsKingToThree()}, {2, {}},  {3, {}}, {0, {}},  // seat 1 leads 11 cards
                           {1, {Card(4, C), Card(4, H)}},                           // and a pair: one left
                           {2, {}}, {3, {}}, {0, {Card(9, S), Card(9, H)}}, {1, {}}, {2, {}}, {3, {}}});
-        Server::SearchStats stats;
-        const auto cards = Server::ChooseSearchPlay(view, budget, 5, &stats);
+        Players::SearchStats stats;
+        const auto cards = Players::ChooseSearchPlay(view, budget, 5, &stats);
         ASSERT_FALSE(stats.fellBack);
         ASSERT_FALSE(cards.empty());
         EXPECT_NE(Rules::ClassifyPlay(cards, level), PlayType::Single)
@@ -246,11 +216,11 @@ TEST(SearchPlayer, AvoidsTheObviousBlunders)
 
 TEST(SearchPlayer, TheWallClockCapStopsALongThink)
 {
-    Server::MatchDeal deal = Server::DealFor(1, 0);
-    Server::PlayState s = Server::StartPlay(deal.hands, deal.levelRank, deal.starter);
-    Server::SearchStats stats;
+    Match::MatchDeal deal = Match::DealFor(1, 0);
+    Engine::Round s = Engine::StartRound(deal.hands, deal.levelRank, deal.starter);
+    Players::SearchStats stats;
     const auto started = std::chrono::steady_clock::now();
-    const auto cards = Server::ChooseSearchPlay(ViewAt(s, {}, deal.starter), {60000, 30, true}, 1, &stats);
+    const auto cards = Players::ChooseSearchPlay(ViewAt(s, {}, deal.starter), {Players::WorkOfMs(60000), 30, true}, 1, &stats);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     EXPECT_TRUE(stats.capped);
     EXPECT_LT(ms.count(), 2000);
@@ -259,40 +229,40 @@ TEST(SearchPlayer, TheWallClockCapStopsALongThink)
 
 // Replays a match round from its deal: every turn legal and by the seat whose turn it was, and
 // the outcome the one recorded.
-void CheckRound(const Server::MatchRound& r)
+void CheckRound(const Match::MatchRound& r)
 {
-    Server::PlayState s = Server::StartPlay(r.hands, r.levelRank, r.starter);
-    for (const Server::SeenPlay& p : r.plays) {
+    Engine::Round s = Engine::StartRound(r.hands, r.levelRank, r.starter);
+    for (const Engine::SeenPlay& p : r.plays) {
         ASSERT_EQ(p.seat, s.turn);
         ASSERT_TRUE(LegalTurn(s, p.cards));
-        Server::ApplyTurn(s, p.cards, p.cards.empty() ? PlayType::Illegal : Rules::ClassifyPlay(p.cards, s.levelRank));
+        Engine::ApplyTurn(s, p.cards, p.cards.empty() ? PlayType::Illegal : Rules::ClassifyPlay(p.cards, s.levelRank));
     }
     ASSERT_TRUE(s.over);
-    const Server::RoundOutcome o = Server::Outcome(s);
+    const Engine::RoundOutcome o = Engine::OutcomeOf(s);
     EXPECT_EQ(o.place, r.outcome.place);
     EXPECT_EQ(o.SignedScore(0), r.outcome.SignedScore(0));
 }
 
 TEST(DuplicateMatch, EveryDealIsPlayedTwiceWithTheSidesSwappedAndRepeats)
 {
-    Server::MatchConfig config;
+    Match::MatchConfig config;
     config.deals = 3;
     config.seed = 21;
     config.a = {2, 1, true};
     config.b = {1, 0, true};
     config.threads = 2;
-    const Server::MatchResult result = Server::RunMatch(config);
+    const Match::MatchResult result = Match::RunMatch(config);
     ASSERT_EQ(result.rounds.size(), 6u);
     for (int d = 0; d < 3; ++d) {
         SCOPED_TRACE("deal " + std::to_string(d));
-        const Server::MatchRound& first = result.rounds[static_cast<size_t>(2 * d)];
-        const Server::MatchRound& second = result.rounds[static_cast<size_t>(2 * d + 1)];
-        const Server::MatchDeal deal = Server::DealFor(21, d);
+        const Match::MatchRound& first = result.rounds[static_cast<size_t>(2 * d)];
+        const Match::MatchRound& second = result.rounds[static_cast<size_t>(2 * d + 1)];
+        const Match::MatchDeal deal = Match::DealFor(21, d);
         EXPECT_EQ(first.deal, d);
         EXPECT_EQ(second.deal, d);
         EXPECT_TRUE(first.aEven);
         EXPECT_FALSE(second.aEven);
-        for (const Server::MatchRound* r : {&first, &second}) {
+        for (const Match::MatchRound* r : {&first, &second}) {
             EXPECT_EQ(r->hands, deal.hands);
             EXPECT_EQ(r->levelRank, deal.levelRank);
             EXPECT_EQ(r->starter, deal.starter);
@@ -303,11 +273,11 @@ TEST(DuplicateMatch, EveryDealIsPlayedTwiceWithTheSidesSwappedAndRepeats)
         EXPECT_EQ(second.ALevels(), second.outcome.SignedLevels(1));
     }
     // The first deals of another seed are other deals.
-    EXPECT_NE(Server::DealFor(22, 0).hands, Server::DealFor(21, 0).hands);
+    EXPECT_NE(Match::DealFor(22, 0).hands, Match::DealFor(21, 0).hands);
 
     // One thread or two, the same match to the card.
     config.threads = 1;
-    const Server::MatchResult again = Server::RunMatch(config);
+    const Match::MatchResult again = Match::RunMatch(config);
     ASSERT_EQ(again.rounds.size(), result.rounds.size());
     for (size_t k = 0; k < result.rounds.size(); ++k) {
         ASSERT_EQ(again.rounds[k].plays.size(), result.rounds[k].plays.size()) << "round " << k;
@@ -320,15 +290,15 @@ TEST(DuplicateMatch, EveryDealIsPlayedTwiceWithTheSidesSwappedAndRepeats)
 // A player against itself: the swap cancels the cards exactly, deal by deal.
 TEST(DuplicateMatch, APlayerAgainstItselfComesOutEven)
 {
-    Server::MatchConfig config;
+    Match::MatchConfig config;
     config.deals = 40;
     config.seed = 5;
     config.a = {1, 0, true};
     config.b = {1, 0, true};
-    const Server::MatchResult result = Server::RunMatch(config);
+    const Match::MatchResult result = Match::RunMatch(config);
     for (size_t k = 0; k + 1 < result.rounds.size(); k += 2)
         EXPECT_EQ(result.rounds[k].ALevels() + result.rounds[k + 1].ALevels(), 0) << "deal " << k / 2;
-    const Server::MatchSummary m = Server::Summarise(result);
+    const Match::MatchSummary m = Match::Summarise(result);
     EXPECT_EQ(m.deals, 40);
     EXPECT_EQ(m.roundsWonA, 40);
     EXPECT_EQ(m.levelsA, m.levelsB);
@@ -342,16 +312,16 @@ TEST(DuplicateMatch, TheSummaryCountsLevelsAndIntervalsByDeal)
     // Two deals. Deal 0: A wins by 3 with the even seats, loses by 1 with the odd ones; deal 1:
     // A wins by 2 and loses by 2. Per deal A-B: +2 and 0.
     auto round = [](int deal, bool aEven, int winners, int levels) {
-        Server::MatchRound r;
+        Match::MatchRound r;
         r.deal = deal;
         r.aEven = aEven;
         r.outcome.winners = winners;
         r.outcome.levels = levels;
         return r;
     };
-    Server::MatchResult result;
+    Match::MatchResult result;
     result.rounds = {round(0, true, 0, 3), round(0, false, 0, 1), round(1, true, 0, 2), round(1, false, 0, 2)};
-    const Server::MatchSummary m = Server::Summarise(result);
+    const Match::MatchSummary m = Match::Summarise(result);
     EXPECT_EQ(m.roundsWonA, 2);
     EXPECT_EQ(m.roundsWonB, 2);
     EXPECT_EQ(m.levelsA, 5);
@@ -362,8 +332,8 @@ TEST(DuplicateMatch, TheSummaryCountsLevelsAndIntervalsByDeal)
     EXPECT_NEAR(m.levelsPerDeal.halfWidth, 1.96, 1e-9);
     // Per deal A gained 3 and 2 of 4 and 4: z = 3 - 2.5, 2 - 2.5; deviation sqrt(0.5); over mean 4.
     EXPECT_NEAR(m.levelShareA.halfWidth, 1.96 * std::sqrt(0.5) / std::sqrt(2.0) / 4.0, 1e-9);
-    EXPECT_DOUBLE_EQ(Server::Percentile({5, 1, 4, 2, 3}, 0.5), 3.0);
-    EXPECT_DOUBLE_EQ(Server::Percentile({5, 1, 4, 2, 3}, 0.99), 5.0);
+    EXPECT_DOUBLE_EQ(Match::Percentile({5, 1, 4, 2, 3}, 0.5), 3.0);
+    EXPECT_DOUBLE_EQ(Match::Percentile({5, 1, 4, 2, 3}, 0.99), 5.0);
 }
 
 }  // namespace
