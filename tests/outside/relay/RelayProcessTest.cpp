@@ -39,6 +39,52 @@ void Write(QTcpSocket& socket, Type type, const std::string& name = {}, uint16_t
     }
 }
 
+// The next message on the link; nothing once `ms` have passed or the link is closed.
+std::optional<Message> Next(QTcpSocket& socket, RelayWire::Reader& reader, int ms)
+{
+    for (const QDeadlineTimer deadline(ms);;) {
+        const QByteArray bytes = socket.readAll();
+        reader.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+        if (auto m = reader.Next())
+            return m;
+        if (deadline.hasExpired() || socket.state() != QAbstractSocket::ConnectedState)
+            return std::nullopt;
+        socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+// The first message of a link alone.
+std::optional<Message> Answer(QTcpSocket& socket, int ms)
+{
+    RelayWire::Reader reader;
+    return Next(socket, reader, ms);
+}
+
+// A login of `name`; true once the relay answers it.
+bool Hello(QTcpSocket& socket, const QString& name)
+{
+    Write(socket, Type::Login, name.toStdString());
+    const auto answer = Answer(socket, 3000);
+    return answer && answer->type == Type::LoginResult;
+}
+
+// Slot states as the relay reports them: asked for and waiting for the other side, and linked
+// just now (the sender is to send its header).
+constexpr uint16_t Waiting = 1;
+constexpr uint16_t Linked = 14;
+
+// Reads on until the relay reports `state` for `slot`; false when time runs out first.
+bool Reported(QTcpSocket& socket, RelayWire::Reader& reader, uint16_t slot, uint16_t state)
+{
+    for (const QDeadlineTimer deadline(5000);;) {
+        const auto m = Next(socket, reader, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+        if (!m)
+            return false;
+        if (m->type == Type::UserState && m->slot == slot && m->state == state)
+            return true;
+    }
+}
+
 class RelayProcess : public ::testing::Test {
 protected:
     void TearDown() override { Stop(); }
@@ -144,17 +190,17 @@ TEST_F(RelayProcess, WithAccountsOnlyAKeyWithItsPasswordLogsIn)
         ASSERT_TRUE(client.waitForConnected(3000));
         Write(client, Type::Login, c.key, 0, {}, c.password);
         RelayWire::Reader reader;
-        std::optional<Message> answer;
-        for (QDeadlineTimer deadline(3000); !answer && !deadline.hasExpired();) {
-            client.waitForReadyRead(50);
-            const QByteArray bytes = client.readAll();
-            reader.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-            answer = reader.Next();
-        }
+        const auto answer = Next(client, reader, 3000);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->type, Type::LoginResult);
         EXPECT_EQ(answer->state, c.logsIn ? 2 : 0);
-        EXPECT_EQ(OpenPortProbe::ClosedWithin(client, 1000), !c.logsIn);
+        if (c.logsIn) {
+            // Logged in: a request is answered on the same link.
+            Write(client, Type::Request, "bob", 1);
+            EXPECT_TRUE(Reported(client, reader, 1, Waiting));
+        } else {
+            EXPECT_TRUE(OpenPortProbe::ClosedWithin(client, 1000));
+        }
     }
     const QString log = Log();
     EXPECT_EQ(log.count("refused: unknown key or wrong password"), 3) << log.toStdString();
@@ -172,22 +218,11 @@ TEST_F(RelayProcess, PasswordChecksStallNoPicture)
     ASSERT_TRUE(Accounts::Store(accounts, "bob", "bob-pw", {1, 8192}, error)) << error;
     const int port = Start({"--accounts", QString::fromStdString(accounts)});
     ASSERT_GT(port, 0) << Log().toStdString();
-    const auto answer = [](QTcpSocket& socket, int ms) {
-        RelayWire::Reader reader;
-        std::optional<Message> got;
-        for (QDeadlineTimer deadline(ms); !got && !deadline.hasExpired();) {
-            socket.waitForReadyRead(5);
-            const QByteArray bytes = socket.readAll();
-            reader.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-            got = reader.Next();
-        }
-        return got;
-    };
     QTcpSocket bob;
     bob.connectToHost("127.0.0.1", static_cast<quint16>(port));
     ASSERT_TRUE(bob.waitForConnected(3000));
     Write(bob, Type::Login, "bob", 0, {}, "bob-pw");
-    const auto bobIn = answer(bob, 5000);
+    const auto bobIn = Answer(bob, 5000);
     ASSERT_TRUE(bobIn);
     ASSERT_EQ(bobIn->state, 2);
 
@@ -198,7 +233,7 @@ TEST_F(RelayProcess, PasswordChecksStallNoPicture)
     probe.connectToHost("127.0.0.1", static_cast<quint16>(port));
     ASSERT_TRUE(probe.waitForConnected(3000));
     Write(probe, Type::Login, "alice", 0, {}, "wrong");
-    ASSERT_TRUE(answer(probe, 10000));
+    ASSERT_TRUE(Answer(probe, 10000));
     const qint64 oneCheck = clock.elapsed();
 
     // Four more wrong passwords, then bob asks for a peer: the relay answers him at once.
@@ -209,10 +244,12 @@ TEST_F(RelayProcess, PasswordChecksStallNoPicture)
         ASSERT_TRUE(guessers.back()->waitForConnected(3000));
         Write(*guessers.back(), Type::Login, "alice", 0, {}, "guess");
     }
-    QThread::msleep(20);
+    // The relay has read them all, so their checks are under way before bob asks.
+    for (auto& g : guessers)
+        ASSERT_TRUE(OpenPortProbe::TakenIn(*g, 5000));
     clock.restart();
     Write(bob, Type::Request, "carol", 2);
-    const auto asked = answer(bob, 10000);
+    const auto asked = Answer(bob, 10000);
     const qint64 answered = clock.elapsed();
     std::printf("one password check %lld ms; a request behind four of them answered in %lld ms\n",
                 static_cast<long long>(oneCheck), static_cast<long long>(answered));
@@ -220,7 +257,7 @@ TEST_F(RelayProcess, PasswordChecksStallNoPicture)
     EXPECT_EQ(asked->type, Type::UserState);
     EXPECT_LT(answered, oneCheck);
     for (auto& g : guessers) {
-        const auto refusal = answer(*g, 10000);
+        const auto refusal = Answer(*g, 10000);
         ASSERT_TRUE(refusal);
         EXPECT_EQ(refusal->state, 0);
     }
@@ -231,7 +268,7 @@ TEST_F(RelayProcess, LinksPastTheCapsAreClosedAtOnce)
 {
     const int port = Start({"--max-links", "3", "--max-links-per-address", "2"});
     ASSERT_GT(port, 0);
-    const int turnedAway = OpenPortProbe::CheckLinkCaps("127.0.0.1", port);
+    const int turnedAway = OpenPortProbe::CheckLinkCaps("127.0.0.1", port, Hello);
     ASSERT_GE(turnedAway, 0);
     EXPECT_EQ(Log().count("link from 127.0.0.1 closed at once: its address holds 2 links already"), 1)
         << Log().toStdString();
@@ -242,8 +279,7 @@ TEST_F(RelayProcess, LinksThatDoNotLogInAreClosedInTime)
 {
     const int port = Start({"--login-limit-ms", "400"});
     ASSERT_GT(port, 0);
-    const qint64 held = OpenPortProbe::CheckEntryLimit("127.0.0.1", port, 400,
-                                                       [](QTcpSocket& socket) { Write(socket, Type::Login, "early"); });
+    const qint64 held = OpenPortProbe::CheckEntryLimit("127.0.0.1", port, 400, Hello);
     EXPECT_LT(held, 1900);
     std::printf("relay login limit 400 ms: a silent link was closed after %lld ms\n", static_cast<long long>(held));
     EXPECT_EQ(Log().count("no login within 400 ms"), 2) << Log().toStdString();
@@ -264,8 +300,9 @@ TEST_F(RelayProcess, AViewerThatDoesNotReadIsClosedAtTheOutputBound)
     Write(sender, Type::Login, "sender");
     Write(viewer, Type::Request, "sender", 1);
     Write(sender, Type::Request, "viewer", 1);
-    ASSERT_TRUE(LogShows("login of sender"));
-    QThread::msleep(200);
+    // Both asked: the sender is told they are linked, whichever request came first.
+    RelayWire::Reader fromSender;
+    ASSERT_TRUE(Reported(sender, fromSender, 1, Linked)) << Log().toStdString();
 
     const std::vector<uint8_t> header(1024 * 1024, 0x5a);
     const QString closed = QStringLiteral("unsent output passed %1 bytes").arg(bound);
@@ -279,8 +316,9 @@ TEST_F(RelayProcess, AViewerThatDoesNotReadIsClosedAtTheOutputBound)
     std::printf("relay output bound %d bytes: the viewer was closed after %d headers of 1 MB\n", bound, sent);
     EXPECT_TRUE(OpenPortProbe::ClosedWithin(viewer, 5000));
     EXPECT_TRUE(LogShows("viewer left the relay"));
-    // The sender stays.
-    EXPECT_FALSE(OpenPortProbe::ClosedWithin(sender, 300));
+    // The sender stays, and is told that its peer is gone.
+    EXPECT_TRUE(Reported(sender, fromSender, 1, Waiting)) << Log().toStdString();
+    EXPECT_EQ(sender.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(relay.state(), QProcess::Running);
 }
 

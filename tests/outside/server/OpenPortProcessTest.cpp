@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,6 +32,20 @@ std::optional<Bytes> FirstPacket(ScriptedClient& client)
 qsizetype Count(const QString& text, const QString& part)
 {
     return text.count(part);
+}
+
+// An entry request with `key`; true once the server answers it, whatever the answer.
+bool Hello(QTcpSocket& socket, const QString& key)
+{
+    Bytes p = NewPacket(Command::Entry);
+    const QByteArray bytes = key.toUtf8();
+    std::copy_n(bytes.constData(), bytes.size(), p.begin() + 16);
+    socket.write(reinterpret_cast<const char*>(p.data()), 272);
+    socket.flush();
+    for (const QDeadlineTimer deadline(3000); socket.bytesAvailable() < 272;)
+        if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
+            return socket.bytesAvailable() >= 272;
+    return true;
 }
 
 TEST_F(ServerProcess, ListensOnTheAddressItIsGiven)
@@ -81,32 +94,34 @@ TEST_F(ServerProcess, ListensOnTheAddressItIsGiven)
     }
 
     // A settings file that cannot be read, or has a line that is no setting, stops the start
-    // with the file and line named; so does an option the program does not have.
+    // with the file and line named; so does an option the program does not have, and an address
+    // that is none or would open a table to every key by accident.
     struct Refusal {
         QStringList options;
         const char* says;
+        int code;  // 0: any but 0
     } refusals[] = {
-        {{"--config", dir.filePath("missing.conf")}, "missing.conf"},
-        {{"--config", WriteConfig("# fine\nlisten = 127.0.0.1\n--port 7\n")}, "line 3"},
-        {{"--config", WriteConfig("config = other.conf\n")}, "line 1"},
-        {{"--config", WriteConfig("no-such-option = 1\n")}, "no-such-option"},
-        {{"--config"}, "needs a file"},
+        {{"--config", dir.filePath("missing.conf")}, "missing.conf", 0},
+        {{"--config", WriteConfig("# fine\nlisten = 127.0.0.1\n--port 7\n")}, "line 3", 0},
+        {{"--config", WriteConfig("config = other.conf\n")}, "line 1", 0},
+        {{"--config", WriteConfig("no-such-option = 1\n")}, "no-such-option", 0},
+        {{"--config"}, "needs a file", 0},
+        {{"--listen", "0.0.0.0"}, "lets anybody in", 2},
+        {{"--listen", "::"}, "lets anybody in", 2},
+        {{"--listen", "127.0.0.1:7430"}, "takes an IPv4 or IPv6 address", 2},
+        {{"--listen", "localhost"}, "takes an IPv4 or IPv6 address", 2},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.options.join(' ').toStdString());
         QProcess refused;
         refused.start(ServerPath(), QStringList{"--port", "0"} + r.options);
         ASSERT_TRUE(refused.waitForFinished(5000));
-        EXPECT_NE(refused.exitCode(), 0);
-        EXPECT_TRUE(refused.readAllStandardError().contains(r.says));
-    }
-
-    // Nobody opens a table to every key by accident.
-    for (const char* address : {"0.0.0.0", "::", "127.0.0.1:7430", "localhost"}) {
-        QProcess refused;
-        refused.start(ServerPath(), {"--port", "0", "--listen", address});
-        ASSERT_TRUE(refused.waitForFinished(5000)) << address;
-        EXPECT_EQ(refused.exitCode(), 2) << address;
+        if (r.code == 0)
+            EXPECT_NE(refused.exitCode(), 0);
+        else
+            EXPECT_EQ(refused.exitCode(), r.code);
+        const QByteArray error = refused.readAllStandardError();
+        EXPECT_TRUE(error.contains(r.says)) << error.toStdString();
     }
 }
 
@@ -158,7 +173,13 @@ TEST_F(ServerProcess, AccountsLetInOnlyAKnownKeyWithItsPassword)
             EXPECT_EQ((*result)[3], Command::Entry);
             EXPECT_EQ((*result)[15], c.enters ? 1 : 0);
         }
-        EXPECT_EQ(OpenPortProbe::ClosedWithin(*client.socket, 2000), !c.enters);
+        if (c.enters) {
+            // Seated: the table's seat messages follow on the link.
+            EXPECT_TRUE(client.WaitForFullTable(QDeadlineTimer(5000)));
+            EXPECT_EQ(client.socket->state(), QAbstractSocket::ConnectedState);
+        } else {
+            EXPECT_TRUE(OpenPortProbe::ClosedWithin(*client.socket, 2000));
+        }
     }
     const QString log = Log();
     EXPECT_EQ(Count(log, "entry of key alice refused: unknown key or wrong password"), 2) << log.toStdString();
@@ -172,7 +193,7 @@ TEST_F(ServerProcess, LinksPastTheCapsAreClosedAtOnce)
 {
     port = Start({"--max-links", "3", "--max-links-per-address", "2"});
     ASSERT_GT(port, 0);
-    const int turnedAway = OpenPortProbe::CheckLinkCaps("127.0.0.1", port);
+    const int turnedAway = OpenPortProbe::CheckLinkCaps("127.0.0.1", port, Hello);
     ASSERT_GE(turnedAway, 0);
     const QString log = Log();
     EXPECT_EQ(Count(log, "link from 127.0.0.1 closed at once: its address holds 2 links already"), 1)
@@ -182,19 +203,13 @@ TEST_F(ServerProcess, LinksPastTheCapsAreClosedAtOnce)
 
 TEST_F(ServerProcess, LinksWithoutAnEntryRequestAreClosedInTime)
 {
-    const auto enter = [](QTcpSocket& socket) {
-        Bytes p = NewPacket(Command::Entry);
-        std::copy_n("early", 5, p.begin() + 16);
-        socket.write(reinterpret_cast<const char*>(p.data()), 272);
-        socket.flush();
-    };
     // A short limit, then the default of ten seconds.
     for (const int limit : {400, 10000}) {
         SCOPED_TRACE(limit);
         Stop();
         port = Start(limit == 10000 ? QStringList{} : QStringList{"--entry-limit-ms", QString::number(limit)});
         ASSERT_GT(port, 0);
-        const qint64 held = OpenPortProbe::CheckEntryLimit("127.0.0.1", port, limit, enter);
+        const qint64 held = OpenPortProbe::CheckEntryLimit("127.0.0.1", port, limit, Hello);
         EXPECT_LT(held, limit + 1500);
         std::printf("entry limit %d ms: a silent link was closed after %lld ms\n", limit, static_cast<long long>(held));
         EXPECT_EQ(Count(Log(), "no entry request within " + QString::number(limit) + " ms"), 2) << Log().toStdString();
@@ -233,10 +248,8 @@ TEST_F(ServerProcess, AClientThatDoesNotReadIsClosedAtTheOutputBound)
     ::close(fd);
     EXPECT_TRUE(closed) << "the server kept a link that never reads";
     std::printf("output bound 65536 bytes: closed after %lld chat lines (%lld bytes) were sent\n", sent, sent * 272);
-    QDeadlineTimer deadline(5000);
-    while (!Log().contains("unsent output passed 65536 bytes") && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_TRUE(Log().contains("closing the link of seat 0 from 127.0.0.1: its unsent output passed 65536 bytes"));
+    EXPECT_TRUE(LogShows("closing the link of seat 0 from 127.0.0.1: its unsent output passed 65536 bytes"))
+        << Log().toStdString();
     // The server is still there for the next player.
     ScriptedClient next;
     ASSERT_TRUE(next.Connect(port));
@@ -251,7 +264,7 @@ TEST_F(ServerProcess, ChatBeyondFiveLinesInTheWindowIsDropped)
     ScriptedClient client;
     // Five lines, as by default, in a window short enough to wait out.
     ASSERT_NO_FATAL_FAILURE(StartAndEnter(client, {"--chat-window-ms", "1500"}));
-    QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(20000);
     ASSERT_TRUE(client.WaitForFullTable(deadline));
     QElapsedTimer window;
     window.start();
@@ -260,22 +273,57 @@ TEST_F(ServerProcess, ChatBeyondFiveLinesInTheWindowIsDropped)
         std::copy(text.begin(), text.end(), chat.begin() + 16);
         client.Send(chat);
     };
+    const QString dropped = QStringLiteral("dropped: more than 5 lines in 1500 ms");
     for (int i = 0; i < 8; ++i)
         say("line " + std::to_string(i));
-    // What comes back within the window.
-    auto echoes = [&client](int ms) {
-        std::vector<std::string> lines;
-        const QDeadlineTimer until(ms);
-        while (const auto p = client.Next(until))
-            if ((*p)[3] == Command::Chat)
-                lines.push_back(Probe::Field(*p, 16, 100));
-        return lines;
-    };
-    EXPECT_EQ(echoes(1000), (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4"}));
-    EXPECT_EQ(Count(Log(), "dropped: more than 5 lines in 1500 ms"), 3) << Log().toStdString();
-    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 1600 - window.elapsed())));
-    say("later");
-    EXPECT_EQ(echoes(1000), std::vector<std::string>{"later"});
+    std::vector<std::string> echoes;
+    qint64 firstEchoAt = -1;
+    while (echoes.size() < 5) {
+        const auto p = client.Next(deadline);
+        ASSERT_TRUE(p) << Log().toStdString();
+        if ((*p)[3] == Command::Chat) {
+            echoes.push_back(Probe::Field(*p, 16, 100));
+            firstEchoAt = echoes.size() == 1 ? window.elapsed() : firstEchoAt;
+        }
+    }
+    // Three times the line in the log.
+    const QRegularExpression threeDropped("(" + QRegularExpression::escape(dropped) + ".*){3}",
+                                          QRegularExpression::DotMatchesEverythingOption);
+    ASSERT_TRUE(WaitForLog(threeDropped).hasMatch()) << Log().toStdString();
+    EXPECT_EQ(Count(Log(), dropped), 3) << Log().toStdString();
+
+    // Then one line after another, each seen dropped in the log before the next, until one is
+    // echoed: the first five have left the window. That echo comes after any of lines 5..7 would.
+    qint64 lastDroppedSentAt = -1, takenEchoAt = -1;
+    int drops = 3;
+    for (int n = 0; takenEchoAt < 0 && n < 500; ++n) {
+        const std::string later = "later " + std::to_string(n);
+        const qint64 sentAt = window.elapsed();
+        say(later);
+        for (bool seen = false; !seen;) {
+            ASSERT_FALSE(deadline.hasExpired()) << later << Log().toStdString();
+            if (const auto p = client.Next(QDeadlineTimer(20)); p && (*p)[3] == Command::Chat) {
+                echoes.push_back(Probe::Field(*p, 16, 100));
+                seen = echoes.back() == later;
+                takenEchoAt = seen ? window.elapsed() : -1;
+            } else if (Count(Log(), dropped) > drops) {
+                ++drops;
+                lastDroppedSentAt = sentAt;
+                seen = true;
+            }
+        }
+    }
+    ASSERT_GE(takenEchoAt, 0) << Log().toStdString();
+    std::vector<std::string> expected{"line 0", "line 1", "line 2", "line 3", "line 4"};
+    expected.push_back(echoes.back());
+    EXPECT_EQ(echoes, expected);
+    EXPECT_EQ(Count(Log(), dropped), drops) << Log().toStdString();
+    // The window counts from when the server read line 0: after `window` started, and before
+    // line 0 came back. (The server counts whole milliseconds.)
+    EXPECT_GE(takenEchoAt, 1499);
+    EXPECT_LT(lastDroppedSentAt, firstEchoAt + 1500);
+    std::printf("chat window 1500 ms: a line was taken again %lld ms after the first, %d dropped meanwhile\n",
+                static_cast<long long>(takenEchoAt), drops - 3);
 }
 
 TEST_F(ServerProcess, PasswordChecksStallNoTable)
@@ -316,7 +364,9 @@ TEST_F(ServerProcess, PasswordChecksStallNoTable)
         ASSERT_TRUE(guessers.back()->Connect(port));
         guessers.back()->Enter("alice", false, "guess");
     }
-    QThread::msleep(20);
+    // The server has read them all, so their checks are under way before bob's line comes.
+    for (auto& g : guessers)
+        ASSERT_TRUE(OpenPortProbe::TakenIn(*g->socket, 5000));
     clock.restart();
     Bytes chat = NewPacket(Command::Chat);
     std::copy_n("still here", 10, chat.begin() + 16);

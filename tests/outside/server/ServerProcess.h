@@ -90,11 +90,10 @@ struct ScriptedClient {
     // The next packet, or nothing once the deadline has passed.
     std::optional<Bytes> Next(const QDeadlineTimer& deadline)
     {
-        while (buffer.size() < 272) {
+        for (buffer += socket->readAll(); buffer.size() < 272; buffer += socket->readAll()) {
             if (deadline.hasExpired() || socket->state() != QAbstractSocket::ConnectedState)
                 return std::nullopt;
-            socket->waitForReadyRead(50);
-            buffer += socket->readAll();
+            socket->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
         }
         Bytes p{};
         std::copy_n(reinterpret_cast<const uint8_t*>(buffer.constData()), 272, p.begin());
@@ -227,15 +226,8 @@ protected:
                      QStringList{"--port", "0", "--bots", "3", "--bot-delay-ms", "20", "--turn-seconds", "5"} + extra);
         if (!server.waitForStarted(5000))
             return 0;
-        const QRegularExpression listening(QStringLiteral("listening on \\S+:(\\d+)"));
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            const auto m = listening.match(Log());
-            if (m.hasMatch())
-                return m.captured(1).toInt();
-            QThread::msleep(20);
-        }
-        return 0;
+        const auto m = WaitForLog(QRegularExpression(QStringLiteral("listening on \\S+:(\\d+)")), 10000);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
 
     // Starts the server with `extra` options and enters `client` as "tester"; `port` stays
@@ -259,6 +251,19 @@ protected:
     {
         QFile file(logPath);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The log goes to a file, so it is read again every 20 ms until the line is in.
+    QRegularExpressionMatch WaitForLog(const QRegularExpression& line, int ms = 5000) const
+    {
+        for (const QDeadlineTimer deadline(ms);; QThread::msleep(20))
+            if (const auto m = line.match(Log()); m.hasMatch() || deadline.hasExpired())
+                return m;
+    }
+
+    bool LogShows(const QString& part, int ms = 5000) const
+    {
+        return WaitForLog(QRegularExpression(QRegularExpression::escape(part)), ms).hasMatch();
     }
 
     QTemporaryDir dir;

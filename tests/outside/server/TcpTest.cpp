@@ -166,7 +166,7 @@ TEST_F(ServerProcess, ScriptedClientComesBackAfterABrokenLink)
         std::unique_ptr<QTcpSocket> old = std::move(client.socket);
         if (!oldLinkStillOpen) {
             old->abort();
-            QThread::msleep(200);
+            ASSERT_TRUE(LogShows("seat 0 tester lost the link during the round")) << Log().toStdString();
         }
 
         // A code the server never sent is refused.
@@ -257,9 +257,20 @@ TEST_F(ServerProcess, CloseLineOnStandardInputClosesTheTable)
     EXPECT_TRUE(Log().contains(QStringLiteral("table closes: (no notice)"))) << Log().toStdString();
     EXPECT_EQ(server.state(), QProcess::Running);
 
-    // Standard input at its end leaves the server running.
+    // Standard input at its end leaves the server running. Its end is there before the entry
+    // below is read, so the chat line after that is answered once the server has seen it.
     server.closeWriteChannel();
-    QThread::msleep(200);
+    client.Enter("tester");
+    const auto again = NextOf(client, Command::Entry, deadline);
+    ASSERT_TRUE(again) << Log().toStdString();
+    EXPECT_EQ((*again)[15], 1);
+    Bytes chat = NewPacket(Command::Chat);
+    std::copy_n("still open", 10, chat.begin() + 16);
+    client.Send(chat);
+    std::optional<Bytes> echo;
+    while ((echo = NextOf(client, Command::Chat, deadline)) && Probe::Field(*echo, 16, 100) != "still open") {
+    }
+    ASSERT_TRUE(echo) << Log().toStdString();
     EXPECT_EQ(server.state(), QProcess::Running);
 }
 
@@ -349,11 +360,7 @@ TEST_F(ServerProcess, TwoTablesKeepTheirPlayersApart)
     EXPECT_FALSE(log.contains(QStringLiteral("rules refuse"))) << log.toStdString();
 
     Type("latency\n");
-    const QRegularExpression latency(QStringLiteral("turn latency: (\\d+) turns, p50 [\\d.]+ us, p99 [\\d.]+ us"));
-    QDeadlineTimer printed(5000);
-    while (!latency.match(Log()).hasMatch() && !printed.hasExpired())
-        QThread::msleep(20);
-    const auto m = latency.match(Log());
+    const auto m = WaitForLog(QRegularExpression(QStringLiteral("turn latency: (\\d+) turns, p50 [\\d.]+ us, p99 [\\d.]+ us")));
     ASSERT_TRUE(m.hasMatch()) << Log().toStdString();
     EXPECT_EQ(m.captured(1).toInt(), turns);
 }
