@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -65,8 +66,8 @@ TEST(RoundEngine, TurnsPassesAndTheLead)
         {"the round ends when both of one side are out",
          {{{Card(9, S)}, {Card(6, S), Card(10, S)}, {Card(7, S)}, {Card(8, S), Card(12, S)}}},
          0,
-         {{0, {Card(9, S)}}, {1, {Card(10, S)}}, {2, {}}, {3, {}}, {0 + 1, {Card(6, S)}}},
-         1, false, {}},  // not over yet: seat 1 went out first, its partner 3 still holds cards
+         {{0, {Card(9, S)}}, {1, {Card(10, S)}}, {2, {}}, {3, {}}, {1, {Card(6, S)}}, {2, {Card(7, S)}}},
+         -1, false, {0, 1, 2}},
     };
     for (const TurnCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,25 +224,30 @@ TEST(RoundEngine, TheDeckDealtInHandOrder)
     }
 }
 
+std::optional<PlayType> Check(const Engine::Round& r, std::vector<CardValue> cards)
+{
+    return Engine::CheckTurn(r, cards);
+}
+
 TEST(RoundEngine, TurnsTheRulesRefuse)
 {
     const int level = 2;
     Engine::Round r = Engine::StartRound(
         {{{Card(9, S), Card(9, H), Card(5, C)}, {Card(10, S), Card(4, D)}, {Card(11, S)}, {Card(12, S)}}}, level, 0);
-    EXPECT_FALSE(Engine::CheckTurn(r, {})) << "a pass on a lead";
-    EXPECT_FALSE(Engine::CheckTurn(r, {Card(10, S)})) << "a card of another hand";
-    EXPECT_FALSE(Engine::CheckTurn(r, {Card(9, S), Card(9, S)})) << "one card twice";
-    EXPECT_FALSE(Engine::CheckTurn(r, {Card(9, H), Card(9, S)})) << "out of hand order";
-    EXPECT_FALSE(Engine::CheckTurn(r, {Card(9, S), Card(5, C)})) << "not a play";
-    EXPECT_EQ(Engine::CheckTurn(r, {Card(9, S), Card(9, H)}), PlayType::Pair);
+    EXPECT_FALSE(Check(r, {})) << "a pass on a lead";
+    EXPECT_FALSE(Check(r, {Card(10, S)})) << "a card of another hand";
+    EXPECT_FALSE(Check(r, {Card(9, S), Card(9, S)})) << "one card twice";
+    EXPECT_FALSE(Check(r, {Card(9, H), Card(9, S)})) << "out of hand order";
+    EXPECT_FALSE(Check(r, {Card(9, S), Card(5, C)})) << "not a play";
+    EXPECT_EQ(Check(r, {Card(9, S), Card(9, H)}), PlayType::Pair);
     Engine::ApplyTurn(r, std::vector<CardValue>{Card(9, S), Card(9, H)}, PlayType::Pair);
-    EXPECT_FALSE(Engine::CheckTurn(r, {Card(10, S)})) << "a single on a pair";
-    EXPECT_EQ(Engine::CheckTurn(r, {}), PlayType::Illegal) << "a pass on a play";
+    EXPECT_FALSE(Check(r, {Card(10, S)})) << "a single on a pair";
+    EXPECT_EQ(Check(r, {}), PlayType::Illegal) << "a pass on a play";
     Engine::ApplyTurn(r, {}, PlayType::Illegal);
     Engine::ApplyTurn(r, {}, PlayType::Illegal);
     Engine::ApplyTurn(r, {}, PlayType::Illegal);
     ASSERT_EQ(r.turn, 0);
-    EXPECT_EQ(Engine::CheckTurn(r, {Card(5, C)}), PlayType::Single) << "the lead again";
+    EXPECT_EQ(Check(r, {Card(5, C)}), PlayType::Single) << "the lead again";
 }
 
 TEST(RoundEngine, ASeatSeesItsOwnHandOnly)

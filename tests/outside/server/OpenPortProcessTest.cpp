@@ -106,8 +106,8 @@ TEST_F(ServerProcess, ListensOnTheAddressItIsGiven)
         {{"--config", WriteConfig("config = other.conf\n")}, "line 1", 0},
         {{"--config", WriteConfig("no-such-option = 1\n")}, "no-such-option", 0},
         {{"--config"}, "needs a file", 0},
-        {{"--listen", "0.0.0.0"}, "lets anybody in", 2},
-        {{"--listen", "::"}, "lets anybody in", 2},
+        {{"--listen", "0.0.0.0"}, "lets anybody enter", 2},
+        {{"--listen", "::"}, "lets anybody enter", 2},
         {{"--listen", "127.0.0.1:7430"}, "takes an IPv4 or IPv6 address", 2},
         {{"--listen", "localhost"}, "takes an IPv4 or IPv6 address", 2},
     };
