@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTcpSocket>
 
 #include <algorithm>
 #include <cmath>
@@ -69,13 +68,20 @@ QByteArray HostedPicture(const std::string& name, qint64 ms)
 RelayServer::RelayServer(RelayOptions options, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_caps(m_options.maxLinks, m_options.maxLinksPerAddress),
-      m_hub([this](int id, const Message& m) { Send(id, m); }, [this](int id) { Drop(id); })
+      m_gate(OpenPort::GateLimits{.maxLinks = m_options.maxLinks,
+                                  .maxLinksPerAddress = m_options.maxLinksPerAddress,
+                                  .entryLimitMs = m_options.loginLimitMs,
+                                  .outputLimit = m_options.outputLimit}),
+      m_hub([this](int id, const Message& m) { Send(id, m); }, [this](int id) { Drop(id); }),
+      m_port(m_options.listen, OpenPort::PortServer::Events{
+                                   .admit = [this](int id, const std::string& address) { return Admit(id, address); },
+                                   .reading = {},
+                                   .read = [this](int id, const QByteArray& bytes) { Read(id, bytes); },
+                                   .lost = [this](int id) { Drop(id); },
+                                   .log = Log,
+                               })
 {
     m_hub.SetHostedUser(IsComputerPlayer);
-    // Each check holds its hash's memory (64 MiB at the program's cost): two at a time.
-    m_checks.setMaxThreadCount(2);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] { Accept(); });
     connect(&m_hostedTimer, &QTimer::timeout, this, [this] { PaintHosted(); });
     m_hostedTimer.start(HostedTickMs);
     connect(&m_lateTimer, &QTimer::timeout, this, [this] { CloseLate(); });
@@ -83,49 +89,32 @@ RelayServer::RelayServer(RelayOptions options, QObject* parent)
     m_clock.start();
 }
 
-RelayServer::~RelayServer()
-{
-    // An answer that comes after this is never delivered: the relay is gone.
-    m_checks.waitForDone();
-}
+RelayServer::~RelayServer() = default;
 
 bool RelayServer::Listen(quint16 port)
 {
-    if (!m_server.listen(m_options.listen, port))
+    if (!m_port.Listen(port))
         return false;
-    Log("quellor-relay listening on " + OpenPort::Endpoint(m_options.listen, m_server.serverPort()));
+    Log("quellor-relay listening on " + OpenPort::Endpoint(m_options.listen, m_port.Port()));
     return true;
 }
 
-void RelayServer::Accept()
+std::optional<std::string> RelayServer::Admit(int id, const std::string& address)
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const std::string address = socket->peerAddress().toString().toStdString();
-        if (const auto refusal = m_caps.Admit(address)) {
-            Log("link from " + address + " closed at once: " + *refusal);
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        const int id = m_nextId++;
-        auto link = std::make_unique<Link>();
-        link->socket = socket;
-        link->address = address;
-        link->openedAt = m_clock.elapsed();
-        m_links[id] = std::move(link);
-        connect(socket, &QTcpSocket::readyRead, this, [this, id] { Read(id); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { Drop(id); });
-    }
+    if (auto refusal = m_gate.Open(id, address, m_clock.elapsed()))
+        return refusal;
+    auto link = std::make_unique<Link>();
+    link->address = address;
+    m_links[id] = std::move(link);
+    return std::nullopt;
 }
 
-void RelayServer::Read(int id)
+void RelayServer::Read(int id, const QByteArray& bytes)
 {
     const auto it = m_links.find(id);
     if (it == m_links.end())
         return;
-    Link& link = *it->second;
-    const QByteArray bytes = link.socket->readAll();
-    link.reader.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    it->second->reader.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     Handle(id);
 }
 
@@ -139,21 +128,19 @@ void RelayServer::Handle(int id)
         const std::optional<Message> message = link.reader.Next();
         if (!message)
             break;
+        if (message->type == Type::Login)
+            m_gate.Entered(id);
         if (message->type == Type::Login && m_options.accounts) {
             // The hash takes long enough to stall every picture if it ran here. Links are
             // never numbered twice, so the answer finds the link it was asked for, or none.
             link.checking = true;
             const Accounts::Book* book = &*m_options.accounts;
-            m_checks.start([this, book, id, login = *message] {
-                const bool ok = book->Check(login.name, login.password);
-                QMetaObject::invokeMethod(this, [this, id, login, ok] { LoggedIn(id, login, ok); }, Qt::QueuedConnection);
-            });
+            m_port.CheckAside([book, login = *message] { return book->Check(login.name, login.password); },
+                              [this, id, login = *message](bool ok) { LoggedIn(id, login, ok); });
             return;
         }
-        if (message->type == Type::Login) {
+        if (message->type == Type::Login)
             Log("login of " + message->name);
-            link.loggedIn = true;
-        }
         m_hub.Received(id, *message);
         if (!m_links.count(id))
             return;  // the hub dropped this link meanwhile
@@ -176,12 +163,11 @@ void RelayServer::LoggedIn(int id, const Message& login, bool passwordOk)
         Message refused;
         refused.type = Type::LoginResult;
         Send(id, refused);
-        link.socket->flush();
+        m_port.HandOver(id);
         Drop(id);
         return;
     }
     Log("login of " + login.name);
-    link.loggedIn = true;
     m_hub.Received(id, login);
     if (m_links.count(id))
         Handle(id);
@@ -192,17 +178,14 @@ void RelayServer::Drop(int id)
     const auto it = m_links.find(id);
     if (it == m_links.end())
         return;
-    QTcpSocket* socket = it->second->socket;
     const long long pictures = it->second->picturesSent;
-    m_caps.Release(it->second->address);
+    m_gate.Close(id);
     m_links.erase(it);
     const std::string name = m_hub.NameOf(id);
     m_hub.Disconnected(id);
     if (!name.empty())
         Log(name + " left the relay; " + std::to_string(pictures) + " pictures reached it");
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    m_port.Forget(id, true);
 }
 
 void RelayServer::Send(int id, const Message& message)
@@ -210,16 +193,15 @@ void RelayServer::Send(int id, const Message& message)
     const auto it = m_links.find(id);
     if (it == m_links.end())
         return;
-    QTcpSocket* socket = it->second->socket;
     // A viewer that does not keep up loses pictures, never the relay its memory.
-    if (message.type == Type::FrameArrived && socket->bytesToWrite() > MaxBacklog)
+    if (message.type == Type::FrameArrived && m_port.Unsent(id) > MaxBacklog)
         return;
     if (message.type == Type::FrameArrived)
         ++it->second->picturesSent;
     const std::vector<uint8_t> bytes = RelayWire::Encode(message);
-    socket->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    m_port.Write(id, reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     // What is not a picture is never dropped; a link that lets it pile up is closed instead.
-    if (socket->bytesToWrite() > m_options.outputLimit) {
+    if (m_gate.OverBound(m_port.Unsent(id))) {
         Log("link " + std::to_string(id) + " from " + it->second->address + " closed: its unsent output passed "
             + std::to_string(m_options.outputLimit) + " bytes");
         // Not at once: the hub may be in the middle of handing out this very message.
@@ -229,12 +211,7 @@ void RelayServer::Send(int id, const Message& message)
 
 void RelayServer::CloseLate()
 {
-    const qint64 now = m_clock.elapsed();
-    std::vector<int> late;
-    for (const auto& [id, link] : m_links)
-        if (!link->loggedIn && !link->checking && now - link->openedAt >= m_options.loginLimitMs)
-            late.push_back(id);
-    for (int id : late) {
+    for (int id : m_gate.Late(m_clock.elapsed())) {
         Log("link " + std::to_string(id) + " from " + m_links[id]->address + " closed: no login within "
             + std::to_string(m_options.loginLimitMs) + " ms");
         Drop(id);

@@ -1,6 +1,7 @@
 #pragma once
-// The relay on TCP: one link per component, messages cut by RelayWire::Reader and handed to
-// the hub; what the hub sends is written back. A link whose peer does not read keeps at most
+// The relay on TCP, on the same open port as the game server (PortServer and its Gate): one
+// link per component, messages cut by RelayWire::Reader and handed to the hub; what the hub
+// sends is written back. A link whose peer does not read keeps at most
 // a bounded backlog: frames beyond it are dropped, never queued without end. The computer
 // players of the game server ("cpu" and a number) are played by the relay itself, with a
 // moving test picture. Open to a network, it holds so many links in all and per remote
@@ -10,8 +11,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <map>
@@ -21,8 +20,7 @@
 #include "Hub.h"
 #include "net/Accounts.h"
 #include "net/OpenPort.h"
-
-class QTcpSocket;
+#include "net/PortServer.h"
 
 namespace Relay {
 
@@ -42,24 +40,21 @@ public:
     explicit RelayServer(RelayOptions options = {}, QObject* parent = nullptr);
     ~RelayServer() override;
     bool Listen(quint16 port);
-    quint16 Port() const { return m_server.serverPort(); }
+    quint16 Port() const { return m_port.Port(); }
 
     // Most bytes waiting to be written to one link before its frames are dropped.
     static constexpr qint64 MaxBacklog = 8 * 1024 * 1024;
 
 private:
     struct Link {
-        QTcpSocket* socket = nullptr;
         RelayWire::Reader reader;
         long long picturesSent = 0;  // pictures written to this link
         std::string address;         // of the remote end, as counted by the link caps
-        qint64 openedAt = 0;
-        bool loggedIn = false;
         bool checking = false;       // its password is being checked: later messages wait
     };
 
-    void Accept();
-    void Read(int id);
+    std::optional<std::string> Admit(int id, const std::string& address);
+    void Read(int id, const QByteArray& bytes);
     // Handles the link's whole messages, as long as it may.
     void Handle(int id);
     // A login whose password is known to be right or wrong.
@@ -70,17 +65,16 @@ private:
     void PaintHosted();
 
     RelayOptions m_options;
-    OpenPort::LinkCaps m_caps;
-    QTcpServer m_server;
+    OpenPort::Gate m_gate;
     Hub m_hub;
     std::map<int, std::unique_ptr<Link>> m_links;
-    int m_nextId = 1;
     QTimer m_hostedTimer;
     QElapsedTimer m_clock;
     int m_hostedTick = 0;
     QTimer m_lateTimer;
-    // Password checks, off the thread that relays the pictures.
-    QThreadPool m_checks;
+    // Last of all, so that it goes first: its password checks in flight read the accounts
+    // until it has waited for them.
+    OpenPort::PortServer m_port;
 };
 
 // One frame of the moving picture of a hosted user: a JPEG image.

@@ -46,8 +46,11 @@ Links::Links(LinkOptions options, const TableConfig& table, LogSink log, LinkSid
     : m_options(std::move(options)),
       m_log(std::move(log)),
       m_side(std::move(side)),
-      m_caps(m_options.maxLinks > 0 ? m_options.maxLinks : LinksPerTable * std::max(1, m_options.tables),
-             m_options.maxLinksPerAddress)
+      m_gate(OpenPort::GateLimits{
+          .maxLinks = m_options.maxLinks > 0 ? m_options.maxLinks : LinksPerTable * std::max(1, m_options.tables),
+          .maxLinksPerAddress = m_options.maxLinksPerAddress,
+          .entryLimitMs = m_options.entryLimitMs,
+          .outputLimit = m_options.outputLimit})
 {
     m_options.tables = std::max(1, m_options.tables);
     for (int t = 0; t < m_options.tables; ++t) {
@@ -67,12 +70,11 @@ Links::Links(LinkOptions options, const TableConfig& table, LogSink log, LinkSid
 
 std::optional<std::string> Links::Open(int link, const std::string& address)
 {
-    if (auto refusal = m_caps.Admit(address))
+    if (auto refusal = m_gate.Open(link, address, Now()))
         return refusal;
     auto c = std::make_unique<Link>(Link{
         .id = link,
         .address = address,
-        .openedAt = Now(),
         .chat = OpenPort::ChatRate(m_options.chatLines, m_options.chatWindowMs)});
     m_links[link] = std::move(c);
     return std::nullopt;
@@ -131,7 +133,7 @@ void Links::Lost(int link)
     if (!c || c->gone)
         return;
     c->gone = true;
-    m_caps.Release(c->address);
+    m_gate.Close(c->id);
     const int seat = std::exchange(c->seat, -1);
     if (seat >= 0) {
         m_tables[static_cast<size_t>(c->table)]->Disconnected(seat, Now());
@@ -212,6 +214,7 @@ void Links::Enter(Link& c, const Packet& p)
         return;
     }
     c.entered = true;
+    m_gate.Entered(c.id);
     if (!m_options.accounts) {
         Admit(c, p, true, arrivedUs);
         return;
@@ -295,7 +298,7 @@ void Links::Attach(Link& c, int table, int seat)
     if (Link* old = OfSeat(table, seat); old && old != &c) {
         old->seat = -1;
         old->gone = true;
-        m_caps.Release(old->address);
+        m_gate.Close(old->id);
         m_side.close(old->id, false);
         m_side.sweepLater();
     }
@@ -336,7 +339,7 @@ void Links::Flush(int table)
 void Links::CloseOverBound(Link& c)
 {
     // A client that does not read costs the server no more than the bound.
-    if (!c.gone && m_side.unsent(c.id) > m_options.outputLimit)
+    if (!c.gone && m_gate.OverBound(m_side.unsent(c.id)))
         Close(c, "its unsent output passed " + std::to_string(m_options.outputLimit) + " bytes");
 }
 
@@ -375,8 +378,8 @@ void Links::Close(Link& c, const std::string& why)
 void Links::CloseLate()
 {
     const int64_t now = Now();
-    for (auto& [id, c] : m_links)
-        if (!c->gone && !c->entered && now - c->openedAt >= m_options.entryLimitMs)
+    for (int link : m_gate.Late(now))
+        if (Link* c = Find(link))
             Close(*c, "no entry request within " + std::to_string(m_options.entryLimitMs) + " ms");
 }
 

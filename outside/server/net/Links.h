@@ -100,7 +100,7 @@ public:
         size_t pending = 0;  // bytes of a packet not yet complete
     };
     std::optional<State> StateOf(int link) const;
-    int Held() const { return m_caps.Held(); }
+    int Held() const { return m_gate.Held(); }
 
 private:
     struct Link {
@@ -111,7 +111,6 @@ private:
         bool gone = false;
         bool silent = false;   // neither read nor written any more, but left open
         std::string address;   // of the remote end, as counted by the link caps
-        int64_t openedAt = 0;
         bool entered = false;  // a complete entry request has come in
         bool checking = false; // its password is being checked: later packets wait
         OpenPort::ChatRate chat;
@@ -149,7 +148,8 @@ private:
     // By number; a record stays until Sweep, so that a link that goes while one of its own
     // packets is handled is still there when the handling returns.
     std::map<int, std::unique_ptr<Link>> m_links;
-    OpenPort::LinkCaps m_caps;
+    // The open port's rules: caps, the time to enter, the output bound.
+    OpenPort::Gate m_gate;
 };
 
 }  // namespace Server

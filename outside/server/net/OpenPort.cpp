@@ -54,6 +54,42 @@ void LinkCaps::Release(const std::string& address)
         m_byAddress.erase(it);
 }
 
+Gate::Gate(GateLimits limits) : m_limits(limits), m_caps(limits.maxLinks, limits.maxLinksPerAddress) {}
+
+std::optional<std::string> Gate::Open(int link, const std::string& address, int64_t nowMs)
+{
+    if (m_held.count(link))
+        return "link " + std::to_string(link) + " is held already";
+    if (auto refusal = m_caps.Admit(address))
+        return refusal;
+    m_held[link] = Entry{address, nowMs, false};
+    return std::nullopt;
+}
+
+void Gate::Entered(int link)
+{
+    if (const auto it = m_held.find(link); it != m_held.end())
+        it->second.entered = true;
+}
+
+void Gate::Close(int link)
+{
+    const auto it = m_held.find(link);
+    if (it == m_held.end())
+        return;
+    m_caps.Release(it->second.address);
+    m_held.erase(it);
+}
+
+std::vector<int> Gate::Late(int64_t nowMs) const
+{
+    std::vector<int> late;
+    for (const auto& [link, held] : m_held)
+        if (!held.entered && nowMs - held.openedAt >= m_limits.entryLimitMs)
+            late.push_back(link);
+    return late;
+}
+
 bool ChatRate::Allow(int64_t nowMs)
 {
     while (!m_sent.empty() && nowMs - m_sent.front() >= m_windowMs)

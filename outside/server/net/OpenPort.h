@@ -1,7 +1,9 @@
 #pragma once
 // What a port open to a network needs, shared by the server and the relay, without sockets:
-// the address to listen on, how many links one remote address and all of them may hold, and
-// how often one link may chat. The callers feed it addresses and times and act on the answer.
+// the address to listen on, how many links one remote address and all of them may hold, how
+// long a link may take to enter, how much unsent output it may pile up, and how often it may
+// chat. The callers feed it links, addresses and times and act on the answer; PortServer is
+// the socket side both programs stand on.
 #include <QHostAddress>
 #include <QString>
 
@@ -10,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace OpenPort {
 
@@ -37,6 +40,45 @@ private:
     int m_perAddress;
     int m_held = 0;
     std::map<std::string, int> m_byAddress;
+};
+
+// The rules every link of an open port lives by, from the moment it is accepted: the caps on
+// links in all and per address, the time it has to send its entry (or login) request, and the
+// bound on its unsent output.
+struct GateLimits {
+    int maxLinks = 16;
+    int maxLinksPerAddress = 0;   // 0: no cap of its own
+    int64_t entryLimitMs = 10000;
+    int64_t outputLimit = 1 << 20;
+};
+
+class Gate {
+public:
+    explicit Gate(GateLimits limits);
+    // A new link from `address` at `nowMs`: why it is turned away, or nothing when it is held
+    // (and counted by the caps until Close).
+    std::optional<std::string> Open(int link, const std::string& address, int64_t nowMs);
+    // Its entry (or login) request has come in: no time limit any more.
+    void Entered(int link);
+    // The link is gone; its place is free again. A link not held is ignored.
+    void Close(int link);
+    // Held links without an entry request whose time is up, in the order they were numbered.
+    std::vector<int> Late(int64_t nowMs) const;
+    // Whether this much unsent output is past the bound: a client that does not read costs
+    // no more than that.
+    bool OverBound(int64_t unsent) const { return unsent > m_limits.outputLimit; }
+    int Held() const { return m_caps.Held(); }
+    const GateLimits& Limits() const { return m_limits; }
+
+private:
+    struct Entry {
+        std::string address;
+        int64_t openedAt = 0;
+        bool entered = false;
+    };
+    GateLimits m_limits;
+    LinkCaps m_caps;
+    std::map<int, Entry> m_held;
 };
 
 // At most `lines` lines in any `windowMs` of one link; a line beyond that is not counted.

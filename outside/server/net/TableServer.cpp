@@ -2,10 +2,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpSocket>
-#include <QThreadPool>
-
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +27,17 @@ void PrintLine(const std::string& line)
 TableServer::TableServer(NetworkOptions options, TableConfig table, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_links(m_options, table, PrintLine, Side())
+      m_links(m_options, table, PrintLine, Side()),
+      m_port(m_options.listen,
+             OpenPort::PortServer::Events{
+                 .admit = [this](int link, const std::string& address) { return m_links.Open(link, address); },
+                 .reading = [this](int link) { return m_links.Reading(link); },
+                 .read = [this](int link, const QByteArray& bytes) { Read(link, bytes); },
+                 .lost = [this](int link) { m_links.Lost(link); },
+                 .log = PrintLine,
+             })
 {
     m_clock.start();
-    // Each check holds its hash's memory (64 MiB at the program's cost): two at a time.
-    m_checks.setMaxThreadCount(2);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] { Accept(); });
     connect(&m_tick, &QTimer::timeout, this, [this] {
         m_links.Advance();
         DropWhenDue();
@@ -45,51 +46,32 @@ TableServer::TableServer(NetworkOptions options, TableConfig table, QObject* par
     m_tick.start(TickMs);
 }
 
-TableServer::~TableServer()
-{
-    // An answer that comes after this is never delivered: the server is gone.
-    m_checks.waitForDone();
-    for (auto& [link, socket] : m_sockets)
-        socket->disconnect(this);
-}
+TableServer::~TableServer() = default;
 
 LinkSide TableServer::Side()
 {
-    auto socketOf = [this](int link) { return m_sockets.at(link); };
     return LinkSide{
         .now = [this] { return Now(); },
-        .write = [socketOf](int link, const Packet& p) {
-            socketOf(link)->write(reinterpret_cast<const char*>(p.data()), PacketSize);
+        .write = [this](int link, const Packet& p) {
+            m_port.Write(link, reinterpret_cast<const char*>(p.data()), PacketSize);
         },
-        .handOver = [socketOf](int link) { socketOf(link)->flush(); },
-        .unsent = [socketOf](int link) { return static_cast<int64_t>(socketOf(link)->bytesToWrite()); },
-        .close = [socketOf](int link, bool orderly) {
-            QTcpSocket* socket = socketOf(link);
-            if (orderly) {
-                socket->flush();
-                socket->disconnectFromHost();
-            } else {
-                socket->abort();
-            }
-        },
+        .handOver = [this](int link) { m_port.HandOver(link); },
+        .unsent = [this](int link) { return m_port.Unsent(link); },
+        .close = [this](int link, bool orderly) { m_port.Close(link, orderly); },
         .sweepLater = [this] { QMetaObject::invokeMethod(this, [this] { Sweep(); }, Qt::QueuedConnection); },
         .received = [this](int, const Packet& p) { Record(p); },
         .turnTaken = [this] { m_latencyNs.push_back(m_clock.nsecsElapsed() - m_readAtNs); },
         .checkAside = [this](std::function<bool()> check, std::function<void(bool)> done) {
-            m_checks.start([this, check = std::move(check), done = std::move(done)]() mutable {
-                const bool ok = check();
-                QMetaObject::invokeMethod(this, [done = std::move(done), ok] { done(ok); }, Qt::QueuedConnection);
-            });
+            m_port.CheckAside(std::move(check), std::move(done));
         },
     };
 }
 
 bool TableServer::Listen(quint16 port)
 {
-    if (!m_server.listen(m_options.listen, port))
+    if (!m_port.Listen(port))
         return false;
-    m_port = m_server.serverPort();
-    PrintLine("quellor-server listening on " + OpenPort::Endpoint(m_options.listen, m_port)
+    PrintLine("quellor-server listening on " + OpenPort::Endpoint(m_options.listen, m_port.Port())
               + (m_options.accounts ? ", " + std::to_string(m_options.accounts->Size()) + " accounts" : ""));
     return true;
 }
@@ -97,9 +79,7 @@ bool TableServer::Listen(quint16 port)
 void TableServer::CloseAllTables(const QString& notice)
 {
     m_links.CloseAllTables(notice.toStdString());
-    for (auto& [link, socket] : m_sockets)
-        if (!m_links.StateOf(link)->gone)
-            socket->flush();
+    m_port.HandOverAll();
 }
 
 void TableServer::Command(const QString& line)
@@ -184,14 +164,7 @@ void TableServer::Drop(int seat)
     const std::vector<int> cut = m_links.Seated(m_chosen, seat);
     PrintLine("cutting " + std::to_string(cut.size()) + " link(s)");
     for (int link : cut) {
-        QTcpSocket* socket = m_sockets.at(link);
-        // A reset, not an orderly close: no goodbye reaches the client.
-        const qintptr fd = socket->socketDescriptor();
-        if (fd >= 0) {
-            const linger hard{1, 0};
-            ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        }
-        socket->abort();
+        m_port.Reset(link);
         m_links.Lost(link);
     }
 }
@@ -203,17 +176,7 @@ void TableServer::Silence(int seat)
 
 void TableServer::StopListening(int seconds)
 {
-    m_server.close();
-    PrintLine("not listening for " + std::to_string(seconds) + " s");
-    QTimer::singleShot(seconds * 1000, this, [this] {
-        if (m_server.isListening())
-            return;
-        const std::string endpoint = OpenPort::Endpoint(m_options.listen, m_port);
-        if (m_server.listen(m_options.listen, m_port))
-            PrintLine("listening again on " + endpoint);
-        else
-            PrintLine("cannot listen again on " + endpoint);
-    });
+    m_port.StopListening(seconds);
 }
 
 void TableServer::DropWhenDue()
@@ -241,39 +204,14 @@ void TableServer::PrintPackets()
     }
 }
 
-void TableServer::Accept()
-{
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const std::string address = socket->peerAddress().toString().toStdString();
-        const int link = m_nextLink;
-        if (const auto refusal = m_links.Open(link, address)) {
-            PrintLine("link from " + address + " closed at once: " + *refusal);
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++m_nextLink;
-        m_sockets[link] = socket;
-        connect(socket, &QTcpSocket::readyRead, this, [this, link] { Read(link); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, link] { m_links.Lost(link); });
-    }
-}
-
 void TableServer::Sweep()
 {
-    for (int link : m_links.Sweep()) {
-        QTcpSocket* socket = m_sockets.at(link);
-        m_sockets.erase(link);
-        socket->disconnect(this);
-        socket->deleteLater();
-    }
+    for (int link : m_links.Sweep())
+        m_port.Forget(link);
 }
 
-void TableServer::Read(int link)
+void TableServer::Read(int link, const QByteArray& bytes)
 {
-    if (!m_links.Reading(link))
-        return;
-    const QByteArray bytes = m_sockets.at(link)->readAll();
     m_readAtNs = m_clock.nsecsElapsed();
     m_links.Feed(link, bytes.constData(), static_cast<size_t>(bytes.size()));
 }

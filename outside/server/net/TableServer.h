@@ -1,24 +1,20 @@
 #pragma once
-// The tables on TCP: accepts links on the address it is given (127.0.0.1 unless told) and
-// hands the bytes of each to Links, which cuts them into packets, answers entry and reconnect
-// requests and runs the tables; this side writes, hands over and closes the sockets for it.
+// The tables on TCP: the open port (PortServer) accepts links on the address it is given
+// (127.0.0.1 unless told) and hands the bytes of each to Links, which cuts them into packets,
+// answers entry and reconnect requests and runs the tables; the port writes, hands over and
+// closes the sockets for it.
 // One process holds one table or many; an entry takes the first table with a free seat. The
 // tables' clocks are advanced by a short timer.
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
-#include <QThreadPool>
 #include <QTimer>
 
-#include <map>
 #include <vector>
 
 #include "net/Links.h"
-#include "net/OpenPort.h"
-
-class QTcpSocket;
+#include "net/PortServer.h"
 
 namespace Server {
 
@@ -60,8 +56,7 @@ public:
     void StopListening(int seconds);
 
 private:
-    void Accept();
-    void Read(int link);
+    void Read(int link, const QByteArray& bytes);
     void Record(const Packet& p);
     void Sweep();
     void DropWhenDue();
@@ -73,17 +68,14 @@ private:
 
     NetworkOptions m_options;
     QElapsedTimer m_clock;
-    // Password checks, off the thread that runs the tables.
-    QThreadPool m_checks;
     Links m_links;
-    std::map<int, QTcpSocket*> m_sockets;
-    int m_nextLink = 1;
+    // After the links, so that it goes first: its password checks in flight read the links'
+    // accounts until it has waited for them.
+    OpenPort::PortServer m_port;
     int m_chosen = 0;  // the table operator commands address
     std::vector<int64_t> m_latencyNs;
     int64_t m_readAtNs = 0;  // when the bytes being handled were read
-    QTcpServer m_server;
     QTimer m_tick;
-    quint16 m_port = 0;
     bool m_dropDone = false;
 };
 

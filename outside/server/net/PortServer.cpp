@@ -1,0 +1,161 @@
+#include "net/PortServer.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+#include "net/OpenPort.h"
+
+namespace OpenPort {
+
+PortServer::PortServer(QHostAddress listen, Events events, QObject* parent)
+    : QObject(parent), m_listen(std::move(listen)), m_events(std::move(events))
+{
+    m_checks.setMaxThreadCount(2);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] { Accept(); });
+}
+
+PortServer::~PortServer()
+{
+    m_checks.waitForDone();
+    for (auto& [link, socket] : m_sockets)
+        socket->disconnect(this);
+}
+
+void PortServer::Log(const std::string& line) const
+{
+    if (m_events.log)
+        m_events.log(line);
+}
+
+bool PortServer::Listen(quint16 port)
+{
+    if (!m_server.listen(m_listen, port))
+        return false;
+    m_port = m_server.serverPort();
+    return true;
+}
+
+void PortServer::StopListening(int seconds)
+{
+    m_server.close();
+    Log("not listening for " + std::to_string(seconds) + " s");
+    QTimer::singleShot(seconds * 1000, this, [this] {
+        if (m_server.isListening())
+            return;
+        const std::string endpoint = Endpoint(m_listen, m_port);
+        if (m_server.listen(m_listen, m_port))
+            Log("listening again on " + endpoint);
+        else
+            Log("cannot listen again on " + endpoint);
+    });
+}
+
+void PortServer::Accept()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        const std::string address = socket->peerAddress().toString().toStdString();
+        const int link = m_nextLink;
+        if (const auto refusal = m_events.admit(link, address)) {
+            Log("link from " + address + " closed at once: " + *refusal);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_nextLink;
+        m_sockets[link] = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, link] { ReadMore(link); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, link] {
+            if (Knows(link))
+                m_events.lost(link);
+        });
+    }
+}
+
+void PortServer::ReadMore(int link)
+{
+    QTcpSocket* socket = SocketOf(link);
+    if (!socket || (m_events.reading && !m_events.reading(link)))
+        return;
+    m_events.read(link, socket->readAll());
+}
+
+QTcpSocket* PortServer::SocketOf(int link) const
+{
+    const auto it = m_sockets.find(link);
+    return it == m_sockets.end() ? nullptr : it->second;
+}
+
+void PortServer::Write(int link, const char* data, qint64 size)
+{
+    if (QTcpSocket* socket = SocketOf(link))
+        socket->write(data, size);
+}
+
+void PortServer::HandOver(int link)
+{
+    if (QTcpSocket* socket = SocketOf(link))
+        socket->flush();
+}
+
+void PortServer::HandOverAll()
+{
+    for (auto& [link, socket] : m_sockets)
+        socket->flush();
+}
+
+int64_t PortServer::Unsent(int link) const
+{
+    const QTcpSocket* socket = SocketOf(link);
+    return socket ? static_cast<int64_t>(socket->bytesToWrite()) : 0;
+}
+
+void PortServer::Close(int link, bool orderly)
+{
+    QTcpSocket* socket = SocketOf(link);
+    if (!socket)
+        return;
+    if (orderly) {
+        socket->flush();
+        socket->disconnectFromHost();
+    } else {
+        socket->abort();
+    }
+}
+
+void PortServer::Reset(int link)
+{
+    QTcpSocket* socket = SocketOf(link);
+    if (!socket)
+        return;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0) {
+        const linger hard{1, 0};
+        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    socket->abort();
+}
+
+void PortServer::Forget(int link, bool abort)
+{
+    const auto it = m_sockets.find(link);
+    if (it == m_sockets.end())
+        return;
+    QTcpSocket* socket = it->second;
+    m_sockets.erase(it);
+    socket->disconnect(this);
+    if (abort)
+        socket->abort();
+    socket->deleteLater();
+}
+
+void PortServer::CheckAside(std::function<bool()> check, std::function<void(bool)> done)
+{
+    m_checks.start([this, check = std::move(check), done = std::move(done)]() mutable {
+        const bool ok = check();
+        QMetaObject::invokeMethod(this, [done = std::move(done), ok] { done(ok); }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace OpenPort
