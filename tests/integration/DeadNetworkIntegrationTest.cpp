@@ -69,8 +69,9 @@ TEST_F(DeadNetwork, ALinkWithNoWayThroughIsNoticedAndTheRoundGoesOnOnceTheRouteI
     QProcess* client = StartInside("quellor", {Line(port)});
     QString clientOut;
     ASSERT_TRUE(WaitForOutput(server, serverOut, QRegularExpression("round 1: level"), 20000)) << serverOut.toStdString();
-    // The deal reaches the client and the first plays go by.
-    QThread::msleep(2000);
+    // The deal has gone out and the turns have come round to the client.
+    ASSERT_TRUE(WaitForOutput(server, serverOut, QRegularExpression("alice is to play"), 20000))
+        << serverOut.toStdString();
 
     // No reset, no error: every packet just goes nowhere.
     ASSERT_TRUE(InNamespace({"ip", "link", "set", "lo", "down"}));

@@ -75,6 +75,17 @@ struct Harness {
         }
         return true;
     }
+    int CompleteRounds() const
+    {
+        int done = 0;
+        for (const auto& r : table.Rounds())
+            done += r.complete;
+        return done;
+    }
+    // A table of four computer players without delay: millisecond steps until so many rounds
+    // are complete.
+    bool RunRounds(int rounds) { return RunUntil([&] { return CompleteRounds() >= rounds; }, 1000, 1); }
+
     // Packets of one command sent to a seat.
     std::vector<Packet> Of(int seat, int command) const
     {

@@ -68,6 +68,35 @@ TEST(LinkCaps, CountsInAllAndPerAddressUntilReleased)
     EXPECT_EQ(OpenPort::LinksPerAddress(5, local), 5);
 }
 
+// The gate both programs' links pass: held until closed, late without an entry, closed once.
+TEST(Gate, HoldsLinksUntilTheyCloseAndNamesTheLateOnes)
+{
+    OpenPort::Gate gate({.maxLinks = 3, .maxLinksPerAddress = 2, .entryLimitMs = 1000, .outputLimit = 4096});
+    EXPECT_FALSE(gate.Open(1, "10.0.0.1", 0));
+    EXPECT_FALSE(gate.Open(2, "10.0.0.1", 200));
+    EXPECT_TRUE(gate.Open(3, "10.0.0.1", 300)) << "a third from one address";
+    EXPECT_TRUE(gate.Open(2, "10.0.0.2", 300)) << "a number held already";
+    EXPECT_FALSE(gate.Open(4, "10.0.0.2", 400));
+    EXPECT_TRUE(gate.Open(5, "10.0.0.3", 400)) << "past the cap in all";
+    EXPECT_EQ(gate.Held(), 3);
+
+    gate.Entered(2);
+    EXPECT_EQ(gate.Late(999), std::vector<int>{});
+    EXPECT_EQ(gate.Late(1000), std::vector<int>{1});
+    EXPECT_EQ(gate.Late(5000), (std::vector<int>{1, 4})) << "an entered link is never late";
+
+    gate.Close(1);
+    gate.Close(1);  // once only: the address's count is not taken twice
+    gate.Close(9);  // never held
+    EXPECT_EQ(gate.Held(), 2);
+    EXPECT_FALSE(gate.Open(6, "10.0.0.1", 5000));
+    EXPECT_TRUE(gate.Open(7, "10.0.0.1", 5000));
+    EXPECT_EQ(gate.Late(6000), (std::vector<int>{4, 6}));
+
+    EXPECT_FALSE(gate.OverBound(4096));
+    EXPECT_TRUE(gate.OverBound(4097));
+}
+
 TEST(ChatRate, FiveLinesInAnyFiveSeconds)
 {
     OpenPort::ChatRate rate(5, 5000);

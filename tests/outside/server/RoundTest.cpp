@@ -200,14 +200,7 @@ std::pair<int, int> RefereeComputerRounds(int level, int workMs, uint32_t seeds,
         config.botWorkMs = workMs;
         config.seed = seed;
         Harness h(config);
-        EXPECT_TRUE(h.RunUntil(
-            [&] {
-                int done = 0;
-                for (const auto& r : h.table.Rounds())
-                    done += r.complete;
-                return done >= roundsEach;
-            },
-            1000, 1));
+        EXPECT_TRUE(h.RunRounds(roundsEach));
         Referee referee;
         referee.rulePlayer = level == 1;
         for (const Server::RoundRecord& r : h.table.Rounds()) {

@@ -26,14 +26,7 @@ std::vector<Server::RoundRecord> RoundsOfRulePlayers(uint32_t seed, int rounds)
     config.botLevel = 1;
     config.seed = seed;
     Harness h(config);
-    EXPECT_TRUE(h.RunUntil(
-        [&] {
-            int done = 0;
-            for (const auto& r : h.table.Rounds())
-                done += r.complete;
-            return done >= rounds;
-        },
-        1000, 1));
+    EXPECT_TRUE(h.RunRounds(rounds));
     std::vector<Server::RoundRecord> out;
     for (const auto& r : h.table.Rounds())
         if (r.complete)
