@@ -1,11 +1,13 @@
-// Whole rounds of four computer players, replayed turn by turn by an independent referee that
-// knows the rules of turn order, finishing and scoring.
+// Whole rounds of four computer players, refereed: every deal is a whole deck in hand order,
+// every recorded turn replays on the round engine, and the results the table booked are the
+// round's outcome.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
 #include "Harness.h"
+#include "engine/Round.h"
 #include "rules/Classify.h"
 #include "rules/Compare.h"
 
@@ -13,11 +15,9 @@ namespace {
 
 using Rules::PlayType;
 
-int Partner(int seat) { return (seat + 2) & 3; }
-
 struct Referee {
     uint32_t stake = 100;
-    std::array<int, 2> teamLevel{3, 3};
+    Engine::GameLevels levels;
     int expectedStarter = -1;
     int expectedLevel = 3;
     std::array<uint64_t, 4> coins{};
@@ -54,121 +54,56 @@ struct Referee {
         EXPECT_EQ(r.levelRank, expectedLevel);
     }
 
-    // Replays the turns: whose turn, legality, the lead after everyone passed, the end.
-    std::vector<int> CheckPlays(const Server::RoundRecord& r, std::array<std::vector<CardValue>, 4>& hands,
-                                int& bombs)
+    // Replays the turns on the engine: each came at its seat's turn and the rules allow it,
+    // and the round ends with the places the table recorded.
+    Engine::Round CheckPlays(const Server::RoundRecord& r)
     {
-        hands = r.hands;
-        auto active = [&](int s) { return !hands[static_cast<size_t>(s & 3)].empty(); };
-        auto nextActive = [&](int s) {
-            for (int k = 1; k <= 4; ++k)
-                if (active(s + k))
-                    return (s + k) & 3;
-            return -1;
-        };
-        std::vector<CardValue> current;
-        PlayType currentType = PlayType::Illegal;
-        int last = -1, passes = 0, expected = r.starter;
-        std::vector<int> finished;
-        bool over = false;
-        bombs = 0;
+        Engine::Round round = Engine::StartRound(r.hands, r.levelRank, r.starter);
         for (const Server::PlayRecord& play : r.plays) {
-            EXPECT_FALSE(over) << "a turn after the round ended";
-            EXPECT_EQ(play.seat, expected);
-            const int seat = play.seat;
-            if (play.type == PlayType::Illegal) {
-                EXPECT_NE(currentType, PlayType::Illegal) << "a pass on the lead";
-                ++passes;
-                const bool lastActive = active(last);
-                int count = 0;
-                for (int s = 0; s < 4; ++s)
-                    count += active(s);
-                if (passes == count - (lastActive ? 1 : 0)) {
-                    expected = lastActive ? last : active(Partner(last)) ? Partner(last) : nextActive(last);
-                    current.clear();
-                    currentType = PlayType::Illegal;
-                    passes = 0;
-                } else {
-                    expected = nextActive(seat);
-                }
-                continue;
-            }
-            auto& hand = hands[static_cast<size_t>(seat)];
-            for (CardValue c : play.cards) {
-                EXPECT_NE(std::find(hand.begin(), hand.end(), c), hand.end()) << "card not held";
-            }
-            EXPECT_TRUE(Rules::InHandOrder(play.cards, r.levelRank));
-            const PlayType type = Rules::ClassifyPlay(play.cards, r.levelRank);
-            EXPECT_NE(type, PlayType::Illegal);
-            EXPECT_EQ(type, play.type);
-            EXPECT_EQ(play.lead, currentType == PlayType::Illegal);
-            if (currentType != PlayType::Illegal) {
-                EXPECT_TRUE(Rules::BeatsPlay(play.cards, type, current, currentType, r.levelRank));
-            }
+            EXPECT_FALSE(round.over) << "a turn after the round ended";
+            EXPECT_EQ(play.seat, round.turn);
+            const auto type = Engine::CheckTurn(round, play.cards);
+            EXPECT_TRUE(type.has_value()) << "a turn the rules refuse, seat " << play.seat;
+            if (!type)
+                return round;
+            EXPECT_EQ(*type, play.type);
+            EXPECT_EQ(play.lead, !play.cards.empty() && round.Leading());
             // A partner's play is only topped by going out with it.
-            const bool overPartner = currentType != PlayType::Illegal && last == Partner(seat);
-            for (CardValue c : play.cards)
-                hand.erase(std::remove(hand.begin(), hand.end(), c), hand.end());
-            if (overPartner && (rulePlayer || type == PlayType::Bomb)) {
-                EXPECT_TRUE(hand.empty()) << "seat " << seat << " beat its partner's play";
+            const bool overPartner = !play.cards.empty() && !round.Leading()
+                                     && round.lastPlayer == Engine::Partner(play.seat);
+            const bool goesOut = play.cards.size() == round.hands[static_cast<size_t>(play.seat)].size();
+            if (overPartner && (rulePlayer || *type == PlayType::Bomb)) {
+                EXPECT_TRUE(goesOut) << "seat " << play.seat << " beat its partner's play";
             }
-            if (type == PlayType::Bomb)
-                ++bombs;
-            if (hand.empty())
-                finished.push_back(seat);
-            current = play.cards;
-            currentType = type;
-            last = seat;
-            passes = 0;
-            over = (!active(0) && !active(2)) || (!active(1) && !active(3));
-            if (!over)
-                expected = nextActive(seat);
+            Engine::ApplyTurn(round, play.cards, *type);
         }
-        EXPECT_TRUE(over) << "round " << r.number << " ended without a side out";
-        EXPECT_EQ(finished, r.finishOrder);
-        return finished;
+        EXPECT_TRUE(round.over) << "round " << r.number << " ended without a side out";
+        EXPECT_EQ(round.finishOrder, r.finishOrder);
+        EXPECT_EQ(round.bombs, r.bombs);
+        return round;
     }
 
+    // The results the table sent and booked agree with the round's outcome, and the coins carry
+    // over from round to round.
     void CheckResults(const Server::RoundRecord& r)
     {
-        std::array<std::vector<CardValue>, 4> hands;
-        int bombs = 0;
-        const std::vector<int> finished = CheckPlays(r, hands, bombs);
-        ASSERT_FALSE(finished.empty());
-        EXPECT_EQ(r.bombs, bombs);
-
-        std::array<int, 4> place{};
-        int next = 1;
-        for (int s : finished)
-            place[static_cast<size_t>(s)] = next++;
-        std::vector<int> rest;
-        for (int s = 0; s < 4; ++s)
-            if (!place[static_cast<size_t>(s)])
-                rest.push_back(s);
-        std::stable_sort(rest.begin(), rest.end(), [&](int a, int b) {
-            return hands[static_cast<size_t>(a)].size() < hands[static_cast<size_t>(b)].size();
-        });
-        for (int s : rest)
-            place[static_cast<size_t>(s)] = next++;
-
-        const int first = finished.front();
-        const int partnerPlace = place[static_cast<size_t>(Partner(first))];
-        const int levels = partnerPlace == 2 ? 3 : partnerPlace == 3 ? 2 : 1;
-        const uint64_t total = uint64_t{stake} * static_cast<uint64_t>(levels)
-                               * (bombs == 0 ? 1u : 2u * static_cast<uint64_t>(bombs));
+        const Engine::Round round = CheckPlays(r);
+        if (!round.over)
+            return;
+        const Engine::RoundOutcome outcome = Engine::OutcomeOf(round);
         for (int s = 0; s < 4; ++s) {
             const Server::SeatResult& res = r.results[static_cast<size_t>(s)];
-            const bool win = (s & 1) == (first & 1);
-            EXPECT_EQ(res.place, place[static_cast<size_t>(s)]) << "seat " << s;
+            const bool win = outcome.Won(s);
+            EXPECT_EQ(res.place, outcome.place[static_cast<size_t>(s)]) << "seat " << s;
             EXPECT_EQ(res.win, win);
-            EXPECT_EQ(res.levelsGained, win ? levels : 0);
-            EXPECT_EQ(res.total, total);
-            EXPECT_EQ(res.remaining, hands[static_cast<size_t>(s)]);
+            EXPECT_EQ(res.levelsGained, win ? outcome.levels : 0);
+            EXPECT_EQ(res.total, outcome.Total(stake));
+            EXPECT_EQ(res.remaining, round.hands[static_cast<size_t>(s)]);
             EXPECT_TRUE(res.playerLevel >= 1 && res.playerLevel <= 40);
             if (win)
-                EXPECT_EQ(res.final, total);
+                EXPECT_EQ(res.final, res.total);
             else
-                EXPECT_LE(res.final, total);
+                EXPECT_LE(res.final, res.total);
             if (coinsKnown) {
                 const uint64_t before = coins[static_cast<size_t>(s)];
                 EXPECT_EQ(res.coinsAfter, win ? before + res.final : before - res.final) << "seat " << s;
@@ -176,13 +111,9 @@ struct Referee {
             coins[static_cast<size_t>(s)] = res.coinsAfter;
         }
         coinsKnown = true;
-
-        auto& winners = teamLevel[static_cast<size_t>(first & 1)];
-        winners += levels;
-        if (winners > 14)
-            teamLevel = {3, 3};
-        expectedLevel = teamLevel[static_cast<size_t>(first & 1)];
-        expectedStarter = first;
+        levels.Record(outcome);
+        expectedLevel = levels.levelRank;
+        expectedStarter = levels.nextStarter;
     }
 };
 
