@@ -279,8 +279,12 @@ void Links::Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs
     if (m_options.outcome == 1) {
         table = TableFor(key);
         seat = m_tables[static_cast<size_t>(table)]->Enter(key, reply, Now());
-        if (seat >= 0)
+        if (seat >= 0) {
+            // The entry may have freed this very seat (its player's link broke in a round now
+            // over): the old link lets go of it before the new one takes it.
+            DetachReleased(table);
             Attach(c, table, seat);
+        }
         else {
             reply[Field::EntryResult::Outcome] = 0;  // no free seat, or the key sits here already
             WriteTo(c, reply, true);
@@ -329,11 +333,16 @@ void Links::Flush(int table)
     for (Link* c : written)
         if (!c->gone && !c->silent)
             m_side.handOver(c->id);
-    for (int seat : t.TakeReleasedSeats())
-        if (Link* c = OfSeat(table, seat))
-            c->seat = -1;
+    DetachReleased(table);
     for (Link* c : written)
         CloseOverBound(*c);
+}
+
+void Links::DetachReleased(int table)
+{
+    for (int seat : m_tables[static_cast<size_t>(table)]->TakeReleasedSeats())
+        if (Link* c = OfSeat(table, seat))
+            c->seat = -1;
 }
 
 void Links::CloseOverBound(Link& c)

@@ -130,6 +130,8 @@ private:
     // Writes what the table queued and hands it to the kernel at once.
     void Flush(int table);
     void FlushAll();
+    // Links of seats their table let go of hold them no more.
+    void DetachReleased(int table);
     // Closes the link once its unsent output passes the bound.
     void CloseOverBound(Link& c);
     // Closes a link for a reason the log gives, as a lost one.

@@ -954,10 +954,9 @@ TEST_F(LinksTest, SweepsGoneLinksOnceAndIgnoresTheirPackets)
 
 // ---------------------------------------------------------------- a seat left away
 
-// Disabled while it fails: the table frees the away seat inside Enter and gives the same seat to
-// the new entry, and Flush then takes the freed seat from TakeReleasedSeats and detaches the new
-// link from it. Enable it with the fix.
-TEST_F(LinksTest, DISABLED_AFreshEntryAfterTheRoundItWasAwayForKeepsItsSeat)
+// The table frees the away seat inside Enter and gives the same seat to the new entry; the
+// release must part the seat from the old link, never from the new one.
+TEST_F(LinksTest, AFreshEntryAfterTheRoundItWasAwayForKeepsItsSeat)
 {
     Server::LinkOptions options;
     Start(options, 3);
