@@ -64,6 +64,7 @@ void PortServer::Accept()
             continue;
         }
         ++m_nextLink;
+        socket->setReadBufferSize(ReadBufferBytes);
         m_sockets[link] = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, link] { ReadMore(link); });
         connect(socket, &QTcpSocket::disconnected, this, [this, link] {
@@ -79,6 +80,11 @@ void PortServer::ReadMore(int link)
     if (!socket || (m_events.reading && !m_events.reading(link)))
         return;
     m_events.read(link, socket->readAll());
+}
+
+void PortServer::ReadAgain(int link)
+{
+    QMetaObject::invokeMethod(this, [this, link] { ReadMore(link); }, Qt::QueuedConnection);
 }
 
 QTcpSocket* PortServer::SocketOf(int link) const

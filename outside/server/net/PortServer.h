@@ -44,6 +44,10 @@ public:
     // No new links for a while; the port opens again afterwards.
     void StopListening(int seconds);
 
+    // Reads what waits on a link whose reading was paused (the `reading` event said no), once
+    // the event loop comes round: nothing else would, as no new bytes need to arrive.
+    void ReadAgain(int link);
+
     void Write(int link, const char* data, qint64 size);
     // Gives what is written to the kernel now rather than on the next turn of the event loop.
     void HandOver(int link);
@@ -74,6 +78,9 @@ private:
     QTcpServer m_server;
     quint16 m_port = 0;
     std::map<int, QTcpSocket*> m_sockets;
+    // What Qt takes off the kernel for a link before we read it: a link that floods waits in
+    // TCP's own buffers, not in our memory.
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
     int m_nextLink = 1;
     // Each check holds its hash's memory (64 MiB at the programs' cost): two at a time.
     QThreadPool m_checks;
