@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     options.accounts = std::move(port->accounts);
     options.listen = port->listen;
     options.maxLinks = port->maxLinks;
-    options.maxLinksPerAddress = port->maxLinksPerAddress;
+    options.maxLinksPerAddress = port->LinksPerAddress(options.maxLinks);
     options.loginLimitMs = port->entryLimitMs;
     options.outputLimit = port->outputLimit;
     Relay::RelayServer relay(options);

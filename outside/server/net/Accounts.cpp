@@ -80,8 +80,17 @@ bool Book::Check(const std::string& key, const std::string& password) const
     if (!Ready())
         return false;
     const auto it = m_hashes.find(key);
-    if (it == m_hashes.end())
+    if (it == m_hashes.end()) {
+        // An unknown key costs what a wrong password does, so that the time of the answer
+        // never tells which keys exist: the same check against another account's hash, its
+        // answer thrown away.
+        if (!m_hashes.empty()) {
+            const std::string& other = m_hashes.begin()->second;
+            const int ignored = crypto_pwhash_str_verify(other.c_str(), password.data(), password.size());
+            (void)ignored;
+        }
         return false;
+    }
     return crypto_pwhash_str_verify(it->second.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -24,7 +24,8 @@ class Book {
 public:
     // Reads the file; nothing (and why, in `error`) when it cannot be read or holds a bad line.
     static std::optional<Book> Load(const std::string& path, std::string& error);
-    // True only for a known key with its own password.
+    // True only for a known key with its own password. An unknown key takes as long to refuse
+    // as a wrong password.
     bool Check(const std::string& key, const std::string& password) const;
     size_t Size() const { return m_hashes.size(); }
 

@@ -37,8 +37,8 @@ PortOptions::PortOptions(const PortDefaults& d)
                QStringLiteral("file")),
       maxLinks(ValueOption("max-links", d.maxLinksHelp, "n", std::to_string(d.maxLinks).c_str())),
       maxLinksPerAddress(ValueOption("max-links-per-address",
-                                     "Links held at once from one remote address; 0: 16, or no cap of its own on "
-                                     "loopback.",
+                                     "Links held at once from one remote address; 0: half of all links, at most 16 "
+                                     "(on loopback no cap of its own).",
                                      "n", "0")),
       entryLimit(ValueOption(d.entryName, "A link that has not entered by then is closed.", "ms", "10000")),
       outputLimit(ValueOption("output-limit", "Unsent bytes of one link before it is closed.", "bytes",
@@ -88,7 +88,7 @@ std::optional<PortSettings> ReadPort(const QCommandLineParser& parser, const Por
         }
     }
     s.maxLinks = static_cast<int>(links);
-    s.maxLinksPerAddress = OpenPort::LinksPerAddress(static_cast<int>(perAddress), *address);
+    s.maxLinksPerAddressGiven = static_cast<int>(perAddress);
     s.entryLimitMs = entry;
     s.outputLimit = output;
     return s;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "net/Accounts.h"
+#include "net/OpenPort.h"
 
 namespace CommandLine {
 
@@ -50,7 +51,9 @@ struct PortSettings {
     std::optional<Accounts::Book> accounts;  // without it every key enters
     std::string accountsPath;
     int maxLinks = 0;
-    int maxLinksPerAddress = 0;  // 0: no cap of its own
+    int maxLinksPerAddressGiven = 0;  // as given; LinksPerAddress makes it the cap
+    // The cap per address for `total` links in all.
+    int LinksPerAddress(int total) const { return OpenPort::LinksPerAddress(maxLinksPerAddressGiven, listen, total); }
     int64_t entryLimitMs = 10000;
     int64_t outputLimit = 1 << 20;
 };

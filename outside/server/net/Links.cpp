@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <utility>
 
 #include "table/Messages.h"
@@ -105,13 +106,25 @@ std::optional<Links::State> Links::StateOf(int link) const
     const Link* c = Find(link);
     if (!c)
         return std::nullopt;
-    return State{c->table, c->seat, c->gone, c->silent, c->entered, c->pending.size()};
+    return State{c->table, c->seat, c->gone, c->silent, c->entered, Unread(*c)};
 }
 
 bool Links::Reading(int link) const
 {
     const Link* c = Find(link);
-    return c && !c->gone && !c->silent;
+    return c && !c->gone && !c->silent && !c->checking;
+}
+
+int64_t Links::ReadLimit(int link) const
+{
+    const Link* c = Find(link);
+    if (!c || c->gone || c->silent || c->checking)
+        return 0;
+    // Before its entry a link is read a few packets at a time, so that what it sends with its
+    // entry request is never more than the few packets kept while the entry is checked.
+    if (!c->entered)
+        return std::max<int64_t>(0, int64_t{HeldWhileChecking} * PacketSize - static_cast<int64_t>(Unread(*c)));
+    return std::numeric_limits<int64_t>::max();
 }
 
 int Links::TableFor(const std::string& key) const
@@ -134,6 +147,8 @@ void Links::Lost(int link)
         return;
     c->gone = true;
     m_gate.Close(c->id);
+    LogLeftOut(ChatDropKey(c->id), m_logThrottle.Drop(ChatDropKey(c->id)));
+    LogLeftOut("entry " + std::to_string(c->id), m_logThrottle.Drop("entry " + std::to_string(c->id)));
     const int seat = std::exchange(c->seat, -1);
     if (seat >= 0) {
         m_tables[static_cast<size_t>(c->table)]->Disconnected(seat, Now());
@@ -164,15 +179,21 @@ void Links::Feed(int link, const char* bytes, size_t size)
         return;
     c->pending.append(bytes, size);
     Drain(*c);
+    // While its entry is checked a link is not read; what came with the entry request in the
+    // same read waits, up to a few packets. More than that is not a client's doing.
+    if (!c->gone && c->checking && Unread(*c) > static_cast<size_t>(HeldWhileChecking * PacketSize))
+        Close(*c, "it sent more than " + std::to_string(HeldWhileChecking) + " packets while its entry was checked");
 }
 
 void Links::Drain(Link& link)
 {
     Link* c = &link;
-    while (!c->gone && !c->checking && c->pending.size() >= static_cast<size_t>(PacketSize)) {
+    // Packets are taken off at a cursor and the buffer is cut once at the end: a burst of many
+    // packets costs its length, not its length squared.
+    while (!c->gone && !c->checking && Unread(*c) >= static_cast<size_t>(PacketSize)) {
         Packet p{};
-        std::copy_n(reinterpret_cast<const uint8_t*>(c->pending.data()), PacketSize, p.begin());
-        c->pending.erase(0, PacketSize);
+        std::copy_n(reinterpret_cast<const uint8_t*>(c->pending.data()) + c->read, PacketSize, p.begin());
+        c->read += PacketSize;
         m_side.received(c->id, p);
         // A turn of a seated human: its latency counts from the read, so a packet that waited
         // behind others of the same read carries their time too.
@@ -184,6 +205,10 @@ void Links::Drain(Link& link)
         CloseOverBound(*c);
         if (turn)
             m_side.turnTaken();
+    }
+    if (c->read > 0) {
+        c->pending.erase(0, c->read);
+        c->read = 0;
     }
 }
 
@@ -210,7 +235,10 @@ void Links::Enter(Link& c, const Packet& p)
                                std::chrono::system_clock::now().time_since_epoch()).count() * 1000LL;
     const std::string key = KeyOf(p);
     if (c.seat >= 0) {
-        m_log("entry request from seat " + std::to_string(c.seat) + " that already sits; ignored");
+        int leftOut = 0;
+        if (m_logThrottle.Allow("entry " + std::to_string(c.id), Now(), leftOut))
+            m_log("entry request from seat " + std::to_string(c.seat) + " that already sits; ignored"
+                  + (leftOut > 0 ? " (and " + std::to_string(leftOut) + " more since the last line)" : ""));
         return;
     }
     c.entered = true;
@@ -219,8 +247,19 @@ void Links::Enter(Link& c, const Packet& p)
         Admit(c, p, true, arrivedUs);
         return;
     }
+    if (m_guesses.Blocked(c.address, Now())) {
+        // Answered as a wrong password is, only at once and without a check.
+        m_log("entry of key " + Printable(key) + " from " + c.address + " refused at once: "
+              + std::to_string(m_guesses.Failures()) + " failed entries from its address within "
+              + std::to_string(m_guesses.WindowMs() / 1000) + " s");
+        Admit(c, p, false, arrivedUs);
+        return;
+    }
     if (!m_side.checkAside) {
-        Admit(c, p, m_options.accounts->Check(key, PasswordOf(p)), arrivedUs);
+        const bool ok = m_options.accounts->Check(key, PasswordOf(p));
+        if (!ok)
+            m_guesses.Failed(c.address, Now());
+        Admit(c, p, ok, arrivedUs);
         return;
     }
     // The hash takes long enough to stall every table if it ran here; the link waits for it,
@@ -235,11 +274,16 @@ void Links::Enter(Link& c, const Packet& p)
                           if (!asked || asked->gone)
                               return;
                           asked->checking = false;
+                          if (!ok)
+                              m_guesses.Failed(asked->address, Now());
                           Admit(*asked, p, ok, arrivedUs);
                           if (asked->table >= 0)
                               Flush(asked->table);
                           CloseOverBound(*asked);
                           Drain(*asked);
+                          // Its reading was paused for the check: what waits is read now.
+                          if (!asked->gone && m_side.readAgain)
+                              m_side.readAgain(id);
                       });
 }
 
@@ -257,6 +301,7 @@ void Links::Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs
         if (m_options.refuseReconnects) {
             m_log("reconnect refused on request");
             WriteTo(c, Msg::ReconnectResult(false), true);
+            Close(c, "its reconnect was refused");
             return;
         }
         // The client puts the session code one byte later than its usual place.
@@ -266,6 +311,7 @@ void Links::Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs
         const int seat = m_tables[static_cast<size_t>(table)]->Reconnect(key, code, Now());
         if (seat < 0) {
             WriteTo(c, Msg::ReconnectResult(false), true);
+            Close(c, "its reconnect was refused");
             return;
         }
         Attach(c, table, seat);
@@ -294,6 +340,9 @@ void Links::Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs
     }
     m_log(std::string(table > 0 ? "table " + std::to_string(table) + ": " : "") + "entry from seat "
           + std::to_string(seat) + " key " + Printable(key) + " at " + std::to_string(arrivedUs) + " us");
+    // A refused link has its answer; kept open it would only hold a place.
+    if (seat < 0)
+        Close(c, "its entry was refused");
 }
 
 void Links::Attach(Link& c, int table, int seat)
@@ -361,6 +410,8 @@ void Links::FlushAll()
 void Links::Advance()
 {
     const int64_t now = Now();
+    for (const auto& [key, leftOut] : m_logThrottle.Due(now))
+        LogLeftOut(key, leftOut);
     for (auto& t : m_tables)
         t->Advance(now);
     FlushAll();
@@ -414,9 +465,26 @@ bool Links::ChatAllowed(Link& c)
 {
     if (c.chat.Allow(Now()))
         return true;
-    m_log("chat line of seat " + std::to_string(c.seat) + " from " + c.address + " dropped: more than "
-          + std::to_string(m_options.chatLines) + " lines in " + std::to_string(m_options.chatWindowMs) + " ms");
+    int leftOut = 0;
+    if (m_logThrottle.Allow(ChatDropKey(c.id), Now(), leftOut))
+        m_log("chat line of seat " + std::to_string(c.seat) + " from " + c.address + " dropped: more than "
+              + std::to_string(m_options.chatLines) + " lines in " + std::to_string(m_options.chatWindowMs) + " ms"
+              + (leftOut > 0 ? " (" + std::to_string(leftOut) + " more dropped since the last line)" : ""));
     return false;
+}
+
+std::string Links::ChatDropKey(int link)
+{
+    return "chat " + std::to_string(link);
+}
+
+void Links::LogLeftOut(const std::string& key, int leftOut)
+{
+    if (leftOut <= 0)
+        return;
+    const std::string kind = key.substr(0, key.find(' '));
+    m_log("link " + key.substr(key.find(' ') + 1) + ": " + std::to_string(leftOut)
+          + (kind == "chat" ? " more chat lines dropped for their rate" : " more entry requests on its seat ignored"));
 }
 
 }  // namespace Server

@@ -18,6 +18,7 @@
 #include "net/Accounts.h"
 #include "net/OpenPort.h"
 #include "table/GameTable.h"
+#include "table/LogThrottle.h"
 
 namespace Server {
 
@@ -34,6 +35,9 @@ struct LinkOptions {
     int64_t outputLimit = 1 << 20;    // unsent bytes of one link before it is closed
     int chatLines = 5;                // chat lines of one link in any chatWindowMs; more are dropped
     int64_t chatWindowMs = 5000;
+    // A line one link can repeat at will (a dropped chat line, an entry on a seated link) is
+    // written at most once in this long, with the count of those left out; 0: every one.
+    int64_t logRepeatMs = 1000;
 };
 
 // What the caller does for the links: its sockets and its clock.
@@ -51,7 +55,9 @@ struct LinkSide {
     std::function<void()> turnTaken;                       // a seated human's play request was handled and delivered
     // Runs `check` (a password hash: a good part of a second) away from the caller's thread and
     // later calls `done` with its answer on it. Without it the check runs at once, here.
+    // readAgain: the link's reading, paused for the check, goes on (what waits is read).
     std::function<void(std::function<bool()> check, std::function<void(bool)> done)> checkAside;
+    std::function<void(int link)> readAgain;
 };
 
 class Links {
@@ -63,8 +69,14 @@ public:
     // A new link from `address`: why it is turned away, or nothing when it is kept (and
     // counted by the caps until it goes).
     std::optional<std::string> Open(int link, const std::string& address);
-    // Whether bytes of the link are read at all: not when it is gone or gone quiet.
+    // Whether bytes of the link are read at all: not when it is gone or gone quiet, nor while
+    // its entry is checked (what it sends meanwhile waits in the kernel).
     bool Reading(int link) const;
+    // How many bytes of the link may be read now: none when it is not read, a few packets'
+    // worth before its entry, any number after.
+    int64_t ReadLimit(int link) const;
+    // Packets a link may have waiting while its entry is checked; more close it.
+    static constexpr int HeldWhileChecking = 4;
     // Bytes that arrived on the link: every whole packet is handled at once, the rest waits.
     void Feed(int link, const char* bytes, size_t size);
     // The link is gone (its remote end closed it, or it was cut): a seat it held waits for a
@@ -105,7 +117,8 @@ public:
 private:
     struct Link {
         int id = 0;
-        std::string pending;   // bytes of a packet not yet complete
+        std::string pending;   // bytes read and not yet handled, from `read` on
+        size_t read = 0;       // of `pending`, the bytes already handled
         int table = -1;        // with seat: where the entry was accepted
         int seat = -1;         // -1 until an entry is accepted
         bool gone = false;
@@ -138,10 +151,13 @@ private:
     void Close(Link& c, const std::string& why);
     // A chat line within the link's rate; one beyond it is dropped with a log line.
     bool ChatAllowed(Link& c);
+    static std::string ChatDropKey(int link);
+    void LogLeftOut(const std::string& key, int leftOut);
     // The table an entry with this key goes to: where the key sits already, else the first
     // with an empty seat, else table 0 (which refuses it).
     int TableFor(const std::string& key) const;
     int64_t Now() const { return m_side.now(); }
+    static size_t Unread(const Link& c) { return c.pending.size() - c.read; }
 
     LinkOptions m_options;
     LogSink m_log;
@@ -152,6 +168,9 @@ private:
     std::map<int, std::unique_ptr<Link>> m_links;
     // The open port's rules: caps, the time to enter, the output bound.
     OpenPort::Gate m_gate;
+    OpenPort::GuessLimit m_guesses;
+    // A link that floods writes a line now and then, with the count of those left out.
+    LogThrottle m_logThrottle{m_options.logRepeatMs};
 };
 
 }  // namespace Server

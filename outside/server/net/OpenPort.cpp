@@ -1,5 +1,8 @@
 #include "net/OpenPort.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace OpenPort {
 
 std::optional<QHostAddress> ListenAddress(const QString& text)
@@ -25,11 +28,13 @@ std::string Endpoint(const QHostAddress& address, quint16 port)
     return host.toStdString() + ":" + std::to_string(port);
 }
 
-int LinksPerAddress(int given, const QHostAddress& listen)
+int LinksPerAddress(int given, const QHostAddress& listen, int total)
 {
     if (given > 0)
         return given;
-    return listen.isLoopback() ? 0 : 16;
+    if (listen.isLoopback())
+        return 0;
+    return std::clamp(total / 2, 1, 16);
 }
 
 std::optional<std::string> LinkCaps::Admit(const std::string& address)
@@ -88,6 +93,35 @@ std::vector<int> Gate::Late(int64_t nowMs) const
         if (!held.entered && nowMs - held.openedAt >= m_limits.entryLimitMs)
             late.push_back(link);
     return late;
+}
+
+void GuessLimit::Forget(std::deque<int64_t>& times, int64_t nowMs) const
+{
+    while (!times.empty() && nowMs - times.front() >= m_windowMs)
+        times.pop_front();
+}
+
+bool GuessLimit::Blocked(const std::string& address, int64_t nowMs)
+{
+    const auto it = m_byAddress.find(address);
+    if (it == m_byAddress.end())
+        return false;
+    Forget(it->second, nowMs);
+    if (it->second.empty()) {
+        m_byAddress.erase(it);
+        return false;
+    }
+    return static_cast<int>(it->second.size()) >= m_failures;
+}
+
+void GuessLimit::Failed(const std::string& address, int64_t nowMs)
+{
+    auto& times = m_byAddress[address];
+    Forget(times, nowMs);
+    times.push_back(nowMs);
+    // A blocked address adds nothing by guessing on: only what can still count is kept.
+    while (static_cast<int>(times.size()) > m_failures)
+        times.pop_front();
 }
 
 bool ChatRate::Allow(int64_t nowMs)

@@ -23,8 +23,10 @@ std::optional<QHostAddress> ListenAddress(const QString& text);
 std::string Endpoint(const QHostAddress& address, quint16 port);
 
 // Links one remote address may hold when the option gives none: on loopback only the cap in all
-// counts (every test and local table comes from there); open to a network, a household's worth.
-int LinksPerAddress(int given, const QHostAddress& listen);
+// counts (every test and local table comes from there); open to a network, a household's worth
+// (four friends behind one router, with room for their reconnects) but never more than half
+// of all the links, so that one address can never take every place.
+int LinksPerAddress(int given, const QHostAddress& listen, int total);
 
 // Links held, in all and per remote address (0: no cap of its own). Admit says why a new link is turned away, or
 // nothing when it may stay (and then counts it until Release).
@@ -79,6 +81,26 @@ private:
     GateLimits m_limits;
     LinkCaps m_caps;
     std::map<int, Entry> m_held;
+};
+
+// Failed entries per remote address: after `failures` of them within `windowMs`, the address's
+// next entries are refused at once, without a password check, until the oldest failure is out
+// of the window. Counted by address and never by key, so that a stranger guessing a friend's
+// password never locks the friend out.
+class GuessLimit {
+public:
+    GuessLimit(int failures = 5, int64_t windowMs = 60000) : m_failures(failures), m_windowMs(windowMs) {}
+    bool Blocked(const std::string& address, int64_t nowMs);
+    void Failed(const std::string& address, int64_t nowMs);
+    int Failures() const { return m_failures; }
+    int64_t WindowMs() const { return m_windowMs; }
+
+private:
+    void Forget(std::deque<int64_t>& times, int64_t nowMs) const;
+
+    int m_failures;
+    int64_t m_windowMs;
+    std::map<std::string, std::deque<int64_t>> m_byAddress;
 };
 
 // At most `lines` lines in any `windowMs` of one link; a line beyond that is not counted.

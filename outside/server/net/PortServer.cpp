@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 
 #include "net/OpenPort.h"
@@ -76,10 +78,21 @@ void PortServer::Accept()
 
 void PortServer::ReadMore(int link)
 {
-    QTcpSocket* socket = SocketOf(link);
-    if (!socket || (m_events.reading && !m_events.reading(link)))
-        return;
-    m_events.read(link, socket->readAll());
+    // Bounded: what waits in Qt's buffer is at most its size, and each pass takes some of it.
+    for (int pass = 0; pass < 1024; ++pass) {
+        QTcpSocket* socket = SocketOf(link);
+        if (!socket || socket->bytesAvailable() <= 0 || (m_events.reading && !m_events.reading(link)))
+            return;
+        const int64_t limit = m_events.readLimit ? m_events.readLimit(link) : socket->bytesAvailable();
+        if (limit <= 0)
+            return;
+        const QByteArray bytes = socket->read(std::min<int64_t>(limit, socket->bytesAvailable()));
+        if (bytes.isEmpty())
+            return;
+        m_events.read(link, bytes);
+    }
+    // A link that keeps the loop here this long goes on at the next turn of the event loop.
+    ReadAgain(link);
 }
 
 void PortServer::ReadAgain(int link)

@@ -27,6 +27,8 @@ public:
         // Whether the link's bytes are to be read now; bytes not read wait in the kernel, so a
         // client that keeps sending is held back by TCP itself. Empty: always.
         std::function<bool(int link)> reading;
+        // How many bytes of the link may be read now (0 pauses it too). Empty: any number.
+        std::function<int64_t(int link)> readLimit;
         // Bytes arrived on a taken link that is read.
         std::function<void(int link, const QByteArray& bytes)> read;
         // The remote end closed it or it broke. The link stays known until Forget.

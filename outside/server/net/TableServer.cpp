@@ -32,6 +32,7 @@ TableServer::TableServer(NetworkOptions options, TableConfig table, QObject* par
              OpenPort::PortServer::Events{
                  .admit = [this](int link, const std::string& address) { return m_links.Open(link, address); },
                  .reading = [this](int link) { return m_links.Reading(link); },
+                 .readLimit = [this](int link) { return m_links.ReadLimit(link); },
                  .read = [this](int link, const QByteArray& bytes) { Read(link, bytes); },
                  .lost = [this](int link) { m_links.Lost(link); },
                  .log = PrintLine,
@@ -46,7 +47,11 @@ TableServer::TableServer(NetworkOptions options, TableConfig table, QObject* par
     m_tick.start(TickMs);
 }
 
-TableServer::~TableServer() = default;
+TableServer::~TableServer()
+{
+    if (m_record.isOpen())
+        m_record.flush();
+}
 
 LinkSide TableServer::Side()
 {
@@ -64,6 +69,7 @@ LinkSide TableServer::Side()
         .checkAside = [this](std::function<bool()> check, std::function<void(bool)> done) {
             m_port.CheckAside(std::move(check), std::move(done));
         },
+        .readAgain = [this](int link) { m_port.ReadAgain(link); },
     };
 }
 
@@ -214,17 +220,28 @@ void TableServer::Read(int link, const QByteArray& bytes)
 {
     m_readAtNs = m_clock.nsecsElapsed();
     m_links.Feed(link, bytes.constData(), static_cast<size_t>(bytes.size()));
+    // One write for all the packets of a read.
+    if (m_record.isOpen())
+        m_record.flush();
 }
 
 void TableServer::Record(const Packet& p)
 {
     if (m_options.recordPath.isEmpty())
         return;
-    QFile file(m_options.recordPath);
-    if (!file.open(QIODevice::Append))
-        return;
-    file.write(QByteArray(reinterpret_cast<const char*>(p.data()), PacketSize).toHex());
-    file.write("\n");
+    // Opened once and kept: every packet appended in the order it was read, handed to the
+    // kernel once per read rather than a file opened and closed per packet.
+    if (!m_record.isOpen()) {
+        m_record.setFileName(m_options.recordPath);
+        if (!m_record.open(QIODevice::Append)) {
+            if (!m_recordFailed)
+                PrintLine("cannot open " + m_options.recordPath.toStdString() + " to record the packets");
+            m_recordFailed = true;
+            return;
+        }
+    }
+    m_record.write(QByteArray(reinterpret_cast<const char*>(p.data()), PacketSize).toHex());
+    m_record.write("\n");
 }
 
 }  // namespace Server

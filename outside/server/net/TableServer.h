@@ -6,6 +6,7 @@
 // One process holds one table or many; an entry takes the first table with a free seat. The
 // tables' clocks are advanced by a short timer.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -77,6 +78,8 @@ private:
     int64_t m_readAtNs = 0;  // when the bytes being handled were read
     QTimer m_tick;
     bool m_dropDone = false;
+    QFile m_record;
+    bool m_recordFailed = false;
 };
 
 }  // namespace Server

@@ -386,6 +386,10 @@ std::vector<CardValue> ChooseSearchPlay(const Engine::SeatView& view, const Sear
             ++t.samples;
         }
         ++st.samples;
+        if (budget.cancel && budget.cancel->load(std::memory_order_relaxed)) {
+            st.capped = true;
+            break;
+        }
         if (budget.capMs > 0 && std::chrono::steady_clock::now() >= capAt) {
             st.capped = true;
             break;

@@ -9,6 +9,7 @@
 // budget is work, not time: playout turns weighted by the cards in play, so a decision depends
 // on the seed alone and a match or a table with a fixed seed plays the same every time; a
 // wall-clock cap can be added for a table that must never keep a person waiting.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct SearchBudget {
     double work = WorkOfMs(50);  // units; 0 plays the rule player's choice
     int capMs = 0;               // a wall-clock stop as well; 0: none
     bool readPasses = true;      // weigh deals by what the other seats' passes suggest
+    // Set by someone else when the answer is no longer wanted: the search stops at its next
+    // sample and answers with what it has.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SearchStats {

@@ -323,7 +323,10 @@ void GameTable::Leave(int seat, int64_t now)
 void GameTable::PlayRequest(int seat, const Packet& p, int64_t now)
 {
     if (m_phase != Phase::Playing || m_round.turn != seat) {
-        Log(Who(seat) + " sent a play out of turn; ignored");
+        int leftOut = 0;
+        if (m_logThrottle.Allow(OutOfTurnKey(seat), now, leftOut))
+            Log(Who(seat) + " sent a play out of turn; ignored"
+                + (leftOut > 0 ? " (and " + std::to_string(leftOut) + " more since the last line)" : ""));
         // Between rounds there is no round to charge it to.
         if (m_phase != Phase::Waiting)
             ++Record().outOfTurn[static_cast<size_t>(seat & 3)];
@@ -439,19 +442,13 @@ void GameTable::BeginTurn(int seat, int64_t now)
 {
     const SeatState& s = At(seat);
     if (s.kind == SeatKind::Bot && m_config.botLevel >= 2) {
-        m_thought = Thought{};
+        ForgetThought();
         m_thought.seat = seat;
         m_thought.round = m_roundNumber;
         m_thought.plays = Record().plays.size();
         m_thought.seed = m_botRng();
-        if (m_config.botThinkAside) {
-            try {
-                m_thought.cards = std::async(std::launch::async, Players::ChooseSearchPlay, ViewOf(seat), BotBudget(),
-                                             m_thought.seed, nullptr);
-            } catch (const std::system_error&) {
-                // No thread to be had: the turn thinks when it comes due instead.
-            }
-        }
+        if (m_config.thinkPool)
+            m_thought.decision = m_config.thinkPool->Think(ViewOf(seat), BotBudget(), m_thought.seed);
     }
     // A seat whose player is past coming back is played as quickly as a computer player's.
     if (s.kind == SeatKind::Bot || (s.kind == SeatKind::Away && now >= s.awayUntil))
@@ -466,8 +463,15 @@ void GameTable::BeginTurn(int seat, int64_t now)
     }
 }
 
+std::string GameTable::OutOfTurnKey(int seat)
+{
+    return std::to_string(seat & 3);
+}
+
 void GameTable::Advance(int64_t now)
 {
+    for (const auto& [key, leftOut] : m_logThrottle.Due(now))
+        Log(Who(std::stoi(key)) + " sent " + std::to_string(leftOut) + " more plays out of turn; ignored");
     if (m_phase == Phase::Waiting)
         for (int seat = 0; seat < 4; ++seat)
             if (At(seat).kind == SeatKind::Away && now >= At(seat).awayUntil) {
@@ -525,22 +529,49 @@ Players::SearchBudget GameTable::BotBudget() const
     budget.work = Players::WorkOfMs(m_config.botWorkMs);
     // Thinking aside must be done when the delay is up; on the caller's thread the delay is
     // the caller's business.
-    if (m_config.botThinkAside && m_config.botDelayMs > 0)
+    if (m_config.thinkPool && m_config.botDelayMs > 0)
         budget.capMs = std::max(m_config.botDelayMs, 1);
     return budget;
 }
 
+void GameTable::ForgetThought()
+{
+    if (m_thought.decision)
+        m_thought.decision->CallOff();
+    m_thought = Thought{};
+}
+
+GameTable::~GameTable() { ForgetThought(); }
+
 void GameTable::BotTurn(int seat, int64_t now)
 {
     if (m_config.botLevel >= 2) {
-        Thought thought = std::exchange(m_thought, Thought{});
-        const bool begun =
-            thought.seat == seat && thought.round == m_roundNumber && thought.plays == Record().plays.size();
+        const bool begun = m_thought.seat == seat && m_thought.round == m_roundNumber
+                           && m_thought.plays == Record().plays.size();
         std::vector<CardValue> cards;
-        if (begun && thought.cards.valid())
-            cards = thought.cards.get();
-        else
-            cards = Players::ChooseSearchPlay(ViewOf(seat), BotBudget(), begun ? thought.seed : m_botRng());
+        if (begun && m_thought.decision) {
+            const auto& decision = m_thought.decision;
+            if (!decision->Done()) {
+                // Still thinking: the table never waits for it. A decision no worker has
+                // taken up by the time the delay is over is given up for the rule player's
+                // choice, so that a busy pool slows no table down; without a delay the turn
+                // simply comes when the answer does.
+                if (decision->Started() || m_config.botDelayMs == 0) {
+                    Schedule(Due::Turn, now + 1);
+                    return;
+                }
+                ForgetThought();
+                Log(Who(seat) + " had no thread to think on in time; the rule player takes the turn");
+                PlayRulePlayer(seat, now);
+                return;
+            }
+            cards = decision->Cards();
+            m_thought = Thought{};
+        } else {
+            const uint64_t seed = begun ? m_thought.seed : m_botRng();
+            m_thought = Thought{};
+            cards = Players::ChooseSearchPlay(ViewOf(seat), BotBudget(), seed);
+        }
         if (const auto type = Engine::CheckTurn(m_round, cards)) {
             if (cards.empty())
                 Pass(seat, now, PlayedBy::Seat);
@@ -550,6 +581,11 @@ void GameTable::BotTurn(int seat, int64_t now)
         }
         Log(Who(seat) + " thought of a play the rules refuse; the rule player takes the turn");
     }
+    PlayRulePlayer(seat, now);
+}
+
+void GameTable::PlayRulePlayer(int seat, int64_t now)
+{
     std::vector<CardValue> cards = Players::ChooseRulePlay(Players::RuleViewOf(m_round, seat));
     if (cards.empty())
         Pass(seat, now, PlayedBy::Seat);
@@ -774,6 +810,7 @@ void GameTable::LogTurnCounts()
 
 void GameTable::AbandonRound(int64_t now)
 {
+    ForgetThought();
     Log("round " + std::to_string(m_roundNumber) + " abandoned");
     LogTurnCounts();
     m_phase = Phase::Waiting;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <future>
 #include <optional>
 #include <random>
 #include <span>
@@ -17,7 +16,9 @@
 
 #include "engine/Round.h"
 #include "players/SearchPlayer.h"
+#include "players/ThinkPool.h"
 #include "table/BotChat.h"
+#include "table/LogThrottle.h"
 #include "table/Profiles.h"
 #include "rules/CardTypes.h"
 #include "rules/Compare.h"
@@ -46,10 +47,14 @@ struct TableConfig {
     // milliseconds of one core of the machine the unit of work was measured on.
     int botLevel = 2;
     int botWorkMs = 50;
-    // The searching player thinks on a thread of its own from the start of its turn, so the
-    // table's thread stays free and the thinking hides inside botDelayMs (which also caps it).
-    // Off: it thinks when its turn comes due, on the caller's thread.
-    bool botThinkAside = false;
+    // The searching players think on these threads, shared by every table, from the start of
+    // their turn: the caller's thread stays free, the thinking hides inside botDelayMs (which
+    // also caps it), and the turn is played once the answer is in. Without a pool a searching
+    // player thinks when its turn comes due, on the caller's thread.
+    Players::ThinkPool* thinkPool = nullptr;
+    // A line a player can repeat at will (a play out of turn) is written at most once in this
+    // long, with the count of those left out; 0: every one.
+    int64_t logRepeatMs = 1000;
 };
 
 enum class SeatKind { Empty, Bot, Human, Away };
@@ -117,6 +122,10 @@ public:
     void Disconnected(int seat, int64_t now);
     // Runs whatever has come due: computer players' turns, time-outs, results, readiness.
     void Advance(int64_t now);
+    // Calls off a computer player's thinking still under way.
+    ~GameTable();
+    GameTable(const GameTable&) = delete;
+    GameTable& operator=(const GameTable&) = delete;
     // Sends every human the closing notice (GBK on the wire, may be empty), abandons a running
     // round and frees the humans' seats; the table then starts afresh for new entries.
     void CloseTable(const std::string& noticeUtf8, int64_t now);
@@ -181,6 +190,7 @@ private:
     void BeginTurn(int seat, int64_t now);
     void RunTurn(int64_t now);
     void BotTurn(int seat, int64_t now);
+    void PlayRulePlayer(int seat, int64_t now);
     // What the seat knows of the round: its hand and every turn taken so far.
     Engine::SeatView ViewOf(int seat) const;
     Players::SearchBudget BotBudget() const;
@@ -200,21 +210,24 @@ private:
     // A computer player (one of `candidates`, drawn) says something; with `chance` of 1.
     void BotSays(const std::vector<int>& candidates, ChatMoment moment, double chance = 1.0);
     RoundRecord& Record() { return m_rounds.back(); }
+    static std::string OutOfTurnKey(int seat);
 
     TableConfig m_config;
     LogSink m_log;
     std::mt19937 m_rng;
     std::mt19937 m_chatRng;  // apart from m_rng, so that chat never changes the deals of a seed
     std::mt19937_64 m_botRng;  // the searching players' seeds, one per turn, apart as well
-    // A searching player's turn: its seed, and its thinking when that runs aside.
+    // A searching player's turn: its seed, and its thinking when that runs on the pool.
     struct Thought {
         int seat = -1;
         int round = 0;
         size_t plays = 0;  // turns of the round taken when it began
         uint64_t seed = 0;
-        std::future<std::vector<CardValue>> cards;
+        std::shared_ptr<Players::ThinkPool::Decision> decision;
     };
     Thought m_thought;
+    // Calls off the thinking of a turn nobody will take any more.
+    void ForgetThought();
     std::array<SeatState, 4> m_seats{};
     std::vector<Outgoing> m_outbox;
     std::vector<int> m_released;
@@ -233,6 +246,8 @@ private:
     int m_roundNumber = 0;
     int m_roundsSinceOpen = 0;
     std::deque<RoundRecord> m_rounds;
+    // Plays out of turn come as fast as a client sends them; the log has a line a second.
+    LogThrottle m_logThrottle{m_config.logRepeatMs};
 };
 
 }  // namespace Server

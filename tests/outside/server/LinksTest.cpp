@@ -57,10 +57,11 @@ Packet EntryRequest(const std::string& key, bool reconnect)
     return p;
 }
 
-TEST(Links, EveryAnswerToAnEntryCountsAgainstTheOutputBound)
+TEST(Links, ARefusedRequestIsAnsweredOnceAndItsLinkClosed)
 {
-    // Requests the server answers on the link without seating it: a full table, a start that
-    // failed, a refused reconnect, a reconnect with a session code nobody was sent.
+    // Requests the server answers without seating the link: a full table, a start that failed,
+    // a refused reconnect, a reconnect with a session code nobody was sent. A flood of them
+    // gets one answer, whether the client reads or not, and the link goes.
     struct Case {
         const char* what;
         int bots;
@@ -74,7 +75,6 @@ TEST(Links, EveryAnswerToAnEntryCountsAgainstTheOutputBound)
         {"unknown session code", 3, 1, false, true},
     };
     constexpr int Requests = 40;
-    constexpr int64_t Bound = 8 * PacketSize;
     for (const Case& c : cases) {
         for (const bool reading : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (reading ? ", reading" : ", not reading"));
@@ -83,34 +83,23 @@ TEST(Links, EveryAnswerToAnEntryCountsAgainstTheOutputBound)
             Server::LinkOptions options;
             options.outcome = c.outcome;
             options.refuseReconnects = c.refuseReconnects;
-            options.outputLimit = Bound;
+            options.outputLimit = 8 * PacketSize;
             Server::TableConfig table;
             table.bots = c.bots;
             Links links(options, table, [&ends](const std::string& line) { ends.log.push_back(line); }, ends.Side());
             ASSERT_FALSE(links.Open(1, "127.0.0.1"));
+            std::string flood;
             const Packet request = EntryRequest("flood", c.reconnect);
             for (int i = 0; i < Requests; ++i)
-                links.Feed(1, reinterpret_cast<const char*>(request.data()), PacketSize);
+                flood.append(reinterpret_cast<const char*>(request.data()), PacketSize);
+            links.Feed(1, flood.data(), flood.size());
 
             const auto& written = ends.written[1];
-            for (const Packet& p : written)
-                EXPECT_EQ(p[Wire::CommandByte], c.reconnect ? Command::ReconnectResult : Command::Entry);
-            if (reading) {
-                // A client that takes its answers gets one for every request and stays.
-                EXPECT_EQ(written.size(), static_cast<size_t>(Requests));
-                EXPECT_FALSE(ends.closed[1]);
-            } else {
-                // One that does not is closed once its unsent answers pass the bound.
-                EXPECT_EQ(static_cast<int64_t>(written.size()), Bound / PacketSize + 1);
-                EXPECT_TRUE(ends.closed[1]);
-                EXPECT_TRUE(links.StateOf(1)->gone);
-                EXPECT_EQ(links.Held(), 0);
-                EXPECT_NE(std::find_if(ends.log.begin(), ends.log.end(),
-                                       [](const std::string& line) {
-                                           return line.find("unsent output passed 2176 bytes") != std::string::npos;
-                                       }),
-                          ends.log.end());
-            }
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(written[0][Wire::CommandByte], c.reconnect ? Command::ReconnectResult : Command::Entry);
+            EXPECT_TRUE(ends.closed[1]);
+            EXPECT_TRUE(links.StateOf(1)->gone);
+            EXPECT_EQ(links.Held(), 0);
         }
     }
 }
@@ -403,15 +392,15 @@ TEST_F(LinksTest, AnswersEveryEntryAndClosesOnlyOnAWrongPassword)
         const char* password;
         int outcome;  // of the entry result written
         bool seated;
-        bool closed;
+        const char* why;  // the log's reason for closing a refused link
     } cases[] = {
-        {"free seat", 3, 1, false, nullptr, "alice", "", 1, true, false},
-        {"no free seat", 4, 1, false, nullptr, "alice", "", 0, false, false},
-        {"key already seated", 2, 1, false, "alice", "alice", "", 0, false, false},
-        {"start failed", 3, 2, false, nullptr, "alice", "", 2, false, false},
-        {"right password", 3, 1, true, nullptr, "alice", "alice-pw", 1, true, false},
-        {"wrong password", 3, 1, true, nullptr, "alice", "bob-pw", 0, false, true},
-        {"unknown key", 3, 1, true, nullptr, "carol", "carol-pw", 0, false, true},
+        {"free seat", 3, 1, false, nullptr, "alice", "", 1, true, nullptr},
+        {"no free seat", 4, 1, false, nullptr, "alice", "", 0, false, "its entry was refused"},
+        {"key already seated", 2, 1, false, "alice", "alice", "", 0, false, "its entry was refused"},
+        {"start failed", 3, 2, false, nullptr, "alice", "", 2, false, "its entry was refused"},
+        {"right password", 3, 1, true, nullptr, "alice", "alice-pw", 1, true, nullptr},
+        {"wrong password", 3, 1, true, nullptr, "alice", "bob-pw", 0, false, "refused: unknown key or wrong password"},
+        {"unknown key", 3, 1, true, nullptr, "carol", "carol-pw", 0, false, "refused: unknown key or wrong password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -432,7 +421,9 @@ TEST_F(LinksTest, AnswersEveryEntryAndClosesOnlyOnAWrongPassword)
         ASSERT_EQ(answers.size(), 1u);
         const Packet& answer = answers[0];
         EXPECT_EQ(answer[Field::EntryResult::Outcome], c.outcome);
-        if (!c.closed) {
+        const bool closed = c.why != nullptr;
+        const bool passwordRefused = c.accounts && !c.seated;
+        if (!passwordRefused) {
             EXPECT_EQ(answer[Field::EntryResult::TimeoutLimit], 30);
         }
         EXPECT_NE(CodeOf(answer), 0) << "every answer carries a session code";
@@ -450,12 +441,13 @@ TEST_F(LinksTest, AnswersEveryEntryAndClosesOnlyOnAWrongPassword)
             EXPECT_EQ(SeatOf(9), 0) << "the key's first link keeps its seat";
         }
         EXPECT_EQ(links->StateOf(1)->entered, true);
-        if (c.closed) {
+        // A refused link gets its answer and is closed: kept open it would only hold a place.
+        if (closed) {
             EXPECT_EQ(side.ClosedOrderly(1), true);
             EXPECT_EQ(side.events.back().kind, Recorder::Event::Close) << "the answer goes out before the close";
             EXPECT_TRUE(Gone(1));
             EXPECT_EQ(links->Held(), c.sitsAlready ? 1 : 0);
-            EXPECT_TRUE(Logged("refused: unknown key or wrong password"));
+            EXPECT_TRUE(Logged(c.why));
         } else {
             EXPECT_EQ(side.Closes(1), 0);
             EXPECT_FALSE(Gone(1));
@@ -573,14 +565,14 @@ TEST_F(LinksTest, ReconnectsWithTheirSessionCode)
         bool refuseByOption;
         bool refuseAtRunTime;
         bool accepted;
-        bool closed;  // the reconnecting link itself
+        bool closed;  // the reconnecting link itself: every refused one is
     } cases[] = {
         {"known code, old link still there", LinkLive, false, "alice", true, "", false, false, true, false},
         {"known code, old link lost", LinkLost, false, "alice", true, "", false, false, true, false},
-        {"unknown code", LinkLive, false, "alice", false, "", false, false, false, false},
-        {"unknown key", LinkLive, false, "mallory", true, "", false, false, false, false},
-        {"reconnects refused by option", LinkLost, false, "alice", true, "", true, false, false, false},
-        {"reconnects refused at run time", LinkLive, false, "alice", true, "", false, true, false, false},
+        {"unknown code", LinkLive, false, "alice", false, "", false, false, false, true},
+        {"unknown key", LinkLive, false, "mallory", true, "", false, false, false, true},
+        {"reconnects refused by option", LinkLost, false, "alice", true, "", true, false, false, true},
+        {"reconnects refused at run time", LinkLive, false, "alice", true, "", false, true, false, true},
         {"right password", LinkLive, true, "alice", true, "alice-pw", false, false, true, false},
         {"wrong password", LinkLost, true, "alice", true, "bob-pw", false, false, false, true},
     };

@@ -191,7 +191,8 @@ TEST_F(ServerProcess, AccountsLetInOnlyAKnownKeyWithItsPassword)
 
 TEST_F(ServerProcess, LinksPastTheCapsAreClosedAtOnce)
 {
-    port = Start({"--max-links", "3", "--max-links-per-address", "2"});
+    // Four seats, so that every link within the caps is seated rather than refused (and closed).
+    port = Start({"--max-links", "3", "--max-links-per-address", "2", "--bots", "0"});
     ASSERT_GT(port, 0);
     const int turnedAway = OpenPortProbe::CheckLinkCaps("127.0.0.1", port, Hello);
     ASSERT_GE(turnedAway, 0);
@@ -263,7 +264,8 @@ TEST_F(ServerProcess, ChatBeyondFiveLinesInTheWindowIsDropped)
 {
     ScriptedClient client;
     // Five lines, as by default, in a window short enough to wait out.
-    ASSERT_NO_FATAL_FAILURE(StartAndEnter(client, {"--chat-window-ms", "1500"}));
+    // Every dropped line logged, so that the test sees each drop.
+    ASSERT_NO_FATAL_FAILURE(StartAndEnter(client, {"--chat-window-ms", "1500", "--log-repeat-ms", "0"}));
     const QDeadlineTimer deadline(20000);
     ASSERT_TRUE(client.WaitForFullTable(deadline));
     QElapsedTimer window;

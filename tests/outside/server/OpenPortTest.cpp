@@ -62,10 +62,14 @@ TEST(LinkCaps, CountsInAllAndPerAddressUntilReleased)
     EXPECT_TRUE(total.Admit("127.0.0.1"));
 
     const QHostAddress any(QHostAddress::AnyIPv4), local(QHostAddress::LocalHost), local6(QHostAddress::LocalHostIPv6);
-    EXPECT_EQ(OpenPort::LinksPerAddress(0, any), 16);
-    EXPECT_EQ(OpenPort::LinksPerAddress(0, local), 0);
-    EXPECT_EQ(OpenPort::LinksPerAddress(0, local6), 0);
-    EXPECT_EQ(OpenPort::LinksPerAddress(5, local), 5);
+    // Open to a network: room for a household behind one router, never every place.
+    EXPECT_EQ(OpenPort::LinksPerAddress(0, any, 16), 8) << "a server of one table";
+    EXPECT_EQ(OpenPort::LinksPerAddress(0, any, 160), 16);
+    EXPECT_EQ(OpenPort::LinksPerAddress(0, any, 1), 1);
+    EXPECT_EQ(OpenPort::LinksPerAddress(0, local, 16), 0);
+    EXPECT_EQ(OpenPort::LinksPerAddress(0, local6, 16), 0);
+    EXPECT_EQ(OpenPort::LinksPerAddress(5, local, 16), 5);
+    EXPECT_EQ(OpenPort::LinksPerAddress(20, any, 16), 20) << "what is given holds";
 }
 
 // The gate both programs' links pass: held until closed, late without an entry, closed once.

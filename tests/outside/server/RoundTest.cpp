@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <set>
 
 #include "Harness.h"
@@ -162,16 +164,26 @@ TEST(ComputerPlayers, TheSearchingPlayersRoundsAreLegalAndScoredConsistently)
 
 TEST(ComputerPlayers, SameSeedSameGame)
 {
-    auto play = [](uint32_t seed, int level, bool aside) {
+    Players::ThinkPool pool(2);
+    auto play = [&pool](uint32_t seed, int level, bool aside) {
         Server::TableConfig config;
         config.bots = 4;
         config.botDelayMs = 0;
         config.botLevel = level;
         config.botWorkMs = 2;
-        config.botThinkAside = aside;
+        config.thinkPool = aside ? &pool : nullptr;
         config.seed = seed;
         Harness h(config);
-        h.RunUntil([&] { return !h.table.Rounds().empty() && h.table.Rounds().front().complete; }, 1000, 1);
+        // On the pool a turn comes when its answer does: the table's clock ticks on meanwhile,
+        // as the server's does, until the round is over or a real deadline passes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(!h.table.Rounds().empty() && h.table.Rounds().front().complete)
+               && std::chrono::steady_clock::now() < deadline) {
+            h.At(h.now + 1);
+            if (aside)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        EXPECT_TRUE(!h.table.Rounds().empty() && h.table.Rounds().front().complete);
         return h.log;
     };
     for (const int level : {1, 2}) {
@@ -180,7 +192,7 @@ TEST(ComputerPlayers, SameSeedSameGame)
         EXPECT_FALSE(a.empty());
         EXPECT_EQ(a, play(7, level, false));
         EXPECT_NE(a, play(8, level, false));
-        // Thinking on a thread of its own changes nothing but where the work is done.
+        // Thinking on the pool changes nothing but where the work is done.
         EXPECT_EQ(a, play(7, level, true));
     }
     // The two players do play differently.

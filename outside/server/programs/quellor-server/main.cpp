@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "net/ConfigFile.h"
 #include "net/OpenPort.h"
 #include "net/TableServer.h"
+#include "players/ThinkPool.h"
 
 namespace {
 
@@ -112,6 +114,12 @@ int main(int argc, char** argv)
     const QCommandLineOption botThink = option(
         "bot-think-ms", "How much a level-2 computer player weighs per decision (on one core); within the delay.",
         "ms", "50");
+    const QCommandLineOption logRepeat = option(
+        "log-repeat-ms", "A line one link repeats (a dropped chat line, a play out of turn) is logged at most once "
+        "in this long, with a count of the rest; 0 logs every one.", "ms", "1000");
+    const QCommandLineOption botThreads =
+        option("bot-threads", "Threads the level-2 computer players of every table think on; 0: one a core.", "n",
+               "0");
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the deals, for repeatable games."),
                                   QStringLiteral("n"));
     const QCommandLineOption rounds = option("rounds", "Close the table after so many rounds; 0 never.", "n", "0");
@@ -131,13 +139,13 @@ int main(int argc, char** argv)
     parser.addOptions(portOptions.All());
     parser.addOptions({outcome, timeoutLimit, web, record, bots, turnSeconds, botDelay, seed, rounds, stake, coins,
                        readySeconds, dropAfter, refuseReconnects, botChat, tables, addAccount, hashOps, hashMemory,
-                       chatLines, chatWindow, botLevel, botThink});
+                       chatLines, chatWindow, botLevel, botThink, botThreads, logRepeat});
     if (!ConfigFile::Process(parser, "quellor-server"))
         return 2;
 
     long long outcomeValue = 0, limit = 0, botCount = 0, seconds = 0, delay = 0, roundLimit = 0,
               stakeValue = 0, coinValue = 0, seedValue = 0, readyValue = 0, dropValue = 0, chatValue = 0,
-              tableCount = 1, opsValue = 0, memoryValue = 0, chatLinesValue = 0, chatWindowValue = 0, levelValue = 2, thinkValue = 50;
+              tableCount = 1, opsValue = 0, memoryValue = 0, chatLinesValue = 0, chatWindowValue = 0, levelValue = 2, thinkValue = 50, threadsValue = 0, logRepeatValue = 1000;
     bool ok = IntOption(parser, outcome, 0, 255, outcomeValue)
               && IntOption(parser, timeoutLimit, 0, 255, limit) && IntOption(parser, bots, 0, 4, botCount)
               && IntOption(parser, turnSeconds, 1, 255, seconds) && IntOption(parser, botDelay, 0, 600000, delay)
@@ -150,7 +158,9 @@ int main(int argc, char** argv)
               && IntOption(parser, hashMemory, 8192, 1LL << 32, memoryValue)
               && IntOption(parser, chatLines, 1, 100000, chatLinesValue)
               && IntOption(parser, chatWindow, 1, 3600000, chatWindowValue)
-              && IntOption(parser, botLevel, 1, 2, levelValue) && IntOption(parser, botThink, 0, 60000, thinkValue);
+              && IntOption(parser, botLevel, 1, 2, levelValue) && IntOption(parser, botThink, 0, 60000, thinkValue)
+              && IntOption(parser, botThreads, 0, 256, threadsValue)
+              && IntOption(parser, logRepeat, 0, 3600000, logRepeatValue);
     if (ok && parser.isSet(seed))
         ok = IntOption(parser, seed, 0, 4294967295LL, seedValue);
     if (!ok) {
@@ -175,12 +185,14 @@ int main(int argc, char** argv)
     Server::NetworkOptions net;
     net.listen = port->listen;
     net.accounts = std::move(port->accounts);
-    net.maxLinks = port->maxLinks;
-    net.maxLinksPerAddress = port->maxLinksPerAddress;
+    // Sixteen links a table unless told: four seats, and room for reconnects and refusals.
+    net.maxLinks = port->maxLinks > 0 ? port->maxLinks : 16 * static_cast<int>(tableCount);
+    net.maxLinksPerAddress = port->LinksPerAddress(net.maxLinks);
     net.entryLimitMs = port->entryLimitMs;
     net.outputLimit = port->outputLimit;
     net.chatLines = static_cast<int>(chatLinesValue);
     net.chatWindowMs = chatWindowValue;
+    net.logRepeatMs = logRepeatValue;
     net.outcome = static_cast<int>(outcomeValue);
     net.timeoutLimit = static_cast<int>(limit);
     net.webAddress = parser.value(web).toLatin1().toStdString();
@@ -198,9 +210,14 @@ int main(int argc, char** argv)
     table.humanCoins = static_cast<uint64_t>(coinValue);
     table.readySeconds = static_cast<int>(readyValue);
     table.botChat = chatValue == 1;
+    table.logRepeatMs = logRepeatValue;
     table.botLevel = static_cast<int>(levelValue);
     table.botWorkMs = static_cast<int>(thinkValue);
-    table.botThinkAside = true;
+    // One pool for every table: the thinking of many tables never takes more than these threads.
+    const int threads = threadsValue > 0 ? static_cast<int>(threadsValue)
+                                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    Players::ThinkPool thinkPool(table.botLevel >= 2 ? threads : 1);
+    table.thinkPool = &thinkPool;
     if (parser.isSet(seed))
         table.seed = static_cast<uint32_t>(seedValue);
 
