@@ -749,22 +749,23 @@ TEST_F(LinksTest, ClosesLinksWithoutAnEntryRequestAtTheLimitOnly)
     Open(3);
     Feed(3, Wire::NewPacket(Command::KeepAlive));       // a whole packet, but no entry
     ASSERT_EQ(Seat(4, "bob"), 0);                       // entered
-    ASSERT_EQ(Seat(5, "bob"), -1);                      // entered, and refused: bob sits already
+    ASSERT_EQ(Seat(5, "bob"), -1);                      // refused (bob sits already), and closed
+    EXPECT_EQ(side.Closes(5), 1);
     side.now = 400;
     Open(6);
 
     side.now = 999;
     links->CloseLate();
-    for (int link = 1; link <= 6; ++link)
+    for (int link : {1, 2, 3, 4, 6})
         EXPECT_EQ(side.Closes(link), 0) << link;
 
     side.now = 1000;
     links->CloseLate();
     for (int link : {1, 2, 3})
         EXPECT_EQ(side.ClosedOrderly(link), true) << link;
-    for (int link : {4, 5, 6})
+    for (int link : {4, 6})
         EXPECT_EQ(side.Closes(link), 0) << link;
-    EXPECT_EQ(links->Held(), 3);
+    EXPECT_EQ(links->Held(), 2);
     EXPECT_TRUE(Logged("no entry request within 1000 ms"));
 
     side.now = 1399;
@@ -774,13 +775,13 @@ TEST_F(LinksTest, ClosesLinksWithoutAnEntryRequestAtTheLimitOnly)
     links->CloseLate();
     EXPECT_EQ(side.ClosedOrderly(6), true);
 
-    // Entered links are never late, refused or not; a closed one is not closed again.
+    // An entered link is never late; a closed one is not closed again.
     side.now = 10'000'000;
     links->CloseLate();
     for (int link = 1; link <= 6; ++link)
-        EXPECT_EQ(side.Closes(link), link == 4 || link == 5 ? 0 : 1) << link;
+        EXPECT_EQ(side.Closes(link), link == 4 ? 0 : 1) << link;
     EXPECT_EQ(SeatOf(4), 0);
-    EXPECT_EQ(links->Sweep(), (std::vector<int>{1, 2, 3, 6}));
+    EXPECT_EQ(links->Sweep(), (std::vector<int>{1, 2, 3, 5, 6}));
 }
 
 // ---------------------------------------------------------------- chat rate
