@@ -378,6 +378,10 @@ public:
             m_links.push_back(Link{std::move(s), 0, 0});
         }
     }
+    bool AllClosed() const
+    {
+        return std::all_of(m_links.begin(), m_links.end(), [](const Link& l) { return l.closedNs > 0; });
+    }
     std::string Report() const
     {
         std::vector<int64_t> held;
@@ -541,6 +545,11 @@ void LoadRun::StartServer()
         if (!m_finishing)
             Fail("the server ended with code " + std::to_string(code));
     });
+    if (!o.serverLog.isEmpty()) {
+        m_serverLog.setFileName(o.serverLog);
+        if (!m_serverLog.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            Log("cannot write the server's log to " + o.serverLog.toStdString());
+    }
     m_server.start(o.serverPath, args);
     if (!m_server.waitForStarted(10000)) {
         Log("cannot start " + o.serverPath.toStdString());
@@ -554,7 +563,10 @@ void LoadRun::StartServer()
 
 void LoadRun::ServerOutput()
 {
-    m_serverPartial += m_server.readAllStandardOutput();
+    const QByteArray bytes = m_server.readAllStandardOutput();
+    if (m_serverLog.isOpen())
+        m_serverLog.write(bytes);
+    m_serverPartial += bytes;
     qsizetype from = 0;
     for (qsizetype nl; (nl = m_serverPartial.indexOf('\n', from)) >= 0; from = nl + 1)
         ServerLine(std::string(m_serverPartial.constData() + from, static_cast<size_t>(nl - from)));
@@ -647,8 +659,32 @@ void LoadRun::ClientChanged()
         m_atPlay = SampleProcess(static_cast<pid_t>(m_serverPid));
         Log("every table is full; play begins");
     }
-    if (done == m_clients.size() && m_playFromNs > 0)
-        Finish();
+    if (done == m_clients.size() && m_playFromNs > 0 && m_tablesDoneNs == 0) {
+        m_tablesDoneNs = NowNs();
+        m_playToNs = m_tablesDoneNs;
+        m_cpuAtDone = SampleProcess(static_cast<pid_t>(m_serverPid));
+        Log(Format("every table played its rounds after %.1f s of play", Ms(m_playToNs - m_playFromNs) / 1000));
+        // The attackers may still be at it: they get a while longer to meet the server's bounds.
+        auto* wait = new QTimer(this);
+        connect(wait, &QTimer::timeout, this, [this, wait] {
+            if (AttackersSettled() || NowNs() - m_tablesDoneNs > int64_t{m_options.attackWaitSeconds} * 1000000000) {
+                wait->stop();
+                Finish();
+            }
+        });
+        wait->start(100);
+    }
+}
+
+bool LoadRun::AttackersSettled() const
+{
+    if (m_burst && m_burst->lostNs == 0 && (m_burst->burstFromNs == 0 || m_burst->burstDoneNs == 0))
+        return false;
+    if (m_noReader && m_noReader->closedNs == 0)
+        return false;
+    if (m_idle && !m_idle->AllClosed())
+        return false;
+    return !m_guesser || m_guesser->done;
 }
 
 void LoadRun::StartAttackers()
@@ -718,7 +754,8 @@ void LoadRun::Finish()
     if (m_finishing)
         return;
     m_finishing = true;
-    m_playToNs = NowNs();
+    if (m_playToNs == 0)
+        m_playToNs = NowNs();
     m_limit.stop();
     Sample();
     for (auto& c : m_clients)
@@ -794,7 +831,7 @@ void LoadRun::Report()
     if (m_serverPid) {
         Log("server " + (m_serverLatency.empty() ? std::string("turn latency: not answered") : m_serverLatency));
         const double seconds = static_cast<double>(m_playToNs - m_playFromNs) / 1e9;
-        const long long ticks = m_last.cpuTicks - m_atPlay.cpuTicks;
+        const long long ticks = (m_cpuAtDone.ok ? m_cpuAtDone : m_last).cpuTicks - m_atPlay.cpuTicks;
         Log("server memory: " + std::to_string(m_before.rssKb) + " kB listening, " + std::to_string(m_atPlay.rssKb)
             + " kB with every table seated, " + std::to_string(m_last.rssKb) + " kB at the end; largest resident "
             + std::to_string(std::max(m_rssMaxKb, m_last.hwmKb)) + " kB (VmHWM)");

@@ -4,6 +4,7 @@
 // the server beside them, and prints what it measured. Or, instead of tables, it times entries
 // with an unknown key against entries with a known key and a wrong password.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -45,7 +46,9 @@ struct Options {
     // Entry timing instead of tables: this many entries of each kind.
     int entryTiming = 0;
     int limitSeconds = 900;
+    int attackWaitSeconds = 60;  // after the tables are done, how long the attackers may take
     QStringList serverArgs;      // passed on as they are
+    QString serverLog;           // the server's output is kept here too
 };
 
 class Client;
@@ -76,6 +79,7 @@ private:
     void ConnectMore();
     void StartAttackers();
     void Sample();
+    bool AttackersSettled() const;
     void Finish();
     void Report();
     void StopServer();
@@ -90,6 +94,7 @@ private:
     QString m_accountsPath;
     QProcess m_server;
     QByteArray m_serverPartial;
+    QFile m_serverLog;
     qint64 m_serverPid = 0;
     int m_port = 0;
     bool m_finishing = false;
@@ -111,6 +116,8 @@ private:
     long long m_rssMaxKb = 0;
     int64_t m_playFromNs = 0;
     int64_t m_playToNs = 0;
+    int64_t m_tablesDoneNs = 0;
+    ProcessSample m_cpuAtDone;  // CPU is counted over the tables' play
     QTimer m_sampler;
     QTimer m_limit;
     std::string m_serverLatency;

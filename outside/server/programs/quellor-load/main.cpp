@@ -61,12 +61,15 @@ int main(int argc, char** argv)
         "entry-timing", "Instead of tables: time this many entries with an unknown key and as many with a wrong "
         "password.", "n", "0");
     const QCommandLineOption limit = option("limit-seconds", "Stop after this long whatever happened.", "s", "900");
+    const QCommandLineOption attackWait =
+        option("attack-wait-s", "Once the tables are done, wait this long at most for the attackers' ends.", "s", "60");
+    const QCommandLineOption serverLog = option("server-log", "Keep the server's output in this file.", "file", "");
     const QCommandLineOption serverArg(QStringLiteral("server-arg"),
                                        QStringLiteral("One more argument for the server (repeat it)."),
                                        QStringLiteral("arg"));
     parser.addOptions({server, join, host, tables, rounds, pace, botTables, botLevel, botThreads, turnSeconds,
                        outputLimit, entryLimit, accounts, burst, idleLinks, guesser, guesses, noReader, chatMs,
-                       entryTiming, limit, serverArg});
+                       entryTiming, limit, attackWait, serverLog, serverArg});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "quellor-load: unexpected argument %s\n", qPrintable(parser.positionalArguments().first()));
@@ -84,6 +87,7 @@ int main(int argc, char** argv)
                     && IntOption(parser, entryLimit, 0, 3600000, v[9]) && IntOption(parser, idleLinks, 0, 10000, v[10])
                     && IntOption(parser, guesses, 1, 10000, v[11]) && IntOption(parser, chatMs, 1, 600000, v[12])
                     && IntOption(parser, entryTiming, 0, 10000, v[13]) && IntOption(parser, limit, 1, 86400, v[14])
+                    && IntOption(parser, attackWait, 0, 86400, v[15])
                     && Load::ParseBytes(parser.value(burst).toStdString(), 1LL << 30, o.burstBytes);
     if (!ok) {
         std::fprintf(stderr, "quellor-load: bad option value (see --help)\n");
@@ -104,11 +108,13 @@ int main(int argc, char** argv)
     o.chatMs = static_cast<int>(v[12]);
     o.entryTiming = static_cast<int>(v[13]);
     o.limitSeconds = static_cast<int>(v[14]);
+    o.attackWaitSeconds = static_cast<int>(v[15]);
     o.host = parser.value(host);
     o.accounts = parser.isSet(accounts);
     o.guesser = parser.isSet(guesser);
     o.noReader = parser.isSet(noReader);
     o.serverArgs = parser.values(serverArg);
+    o.serverLog = parser.value(serverLog);
     o.serverPath = parser.value(server);
     if (o.serverPath.isEmpty())
         o.serverPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quellor-server"));
