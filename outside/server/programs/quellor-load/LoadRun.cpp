@@ -67,7 +67,8 @@ QString TimingAddress(int n)
 class Client : public QObject {
 public:
     Client(LoadRun& run, std::string name, std::string password, int rounds, std::vector<int64_t>* latencies)
-        : seat(rounds), key(std::move(name)), m_run(run), m_password(std::move(password)), m_latencies(latencies)
+        : seat(rounds), key(std::move(name)), measured(latencies != nullptr), m_run(run),
+          m_password(std::move(password)), m_latencies(latencies)
     {
         m_pace.setSingleShot(true);
         connect(&m_pace, &QTimer::timeout, this, [this] {
@@ -77,6 +78,8 @@ public:
             }
         });
         connect(&socket, &QTcpSocket::connected, this, [this] {
+            // A play is one small write that waits for nothing else.
+            socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connectedNs = m_run.NowNs();
             Send(EntryRequest(key, m_password));
         });
@@ -94,7 +97,6 @@ public:
 
     void Connect(const QString& host, int port)
     {
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket.connectToHost(host, static_cast<quint16>(port));
     }
 
@@ -147,6 +149,7 @@ public:
 
     LoadSeat seat;
     std::string key;
+    bool measured;  // one of the tables measured, not an attacker's tablemate
     QTcpSocket socket;
     bool stopped = false;
     std::string lostWhy;
@@ -193,8 +196,14 @@ private:
             Send(seat.Ready());
         else if (next == LoadSeat::Next::Turn)
             m_pace.start(m_run.options().paceMs);
-        if (p[Wire::CommandByte] == Command::Entry || TableFull() != wasFull || seat.Done() != wasDone)
-            m_run.ClientChanged();
+        if (!measured)
+            return;
+        if (p[Wire::CommandByte] == Command::Entry)
+            m_run.Entered(seat.Entered());
+        if (TableFull() && !wasFull)
+            m_run.TableFilled();
+        if (seat.Done() && !wasDone)
+            m_run.RoundsDone();
     }
 
     void Lost(const std::string& why)
@@ -205,7 +214,8 @@ private:
         lostWhy = why;
         m_pace.stop();
         m_chat.stop();
-        m_run.ClientChanged();
+        if (measured && !seat.Done())
+            m_run.Fail("the link of " + key + " ended: " + why);
     }
 
     LoadRun& m_run;
@@ -622,58 +632,55 @@ void LoadRun::Connected()
 
 void LoadRun::ConnectMore()
 {
-    int inFlight = 0;
-    for (size_t i = 0; i < m_nextToConnect; ++i) {
-        const Client& c = *m_clients[i];
-        inFlight += !c.seat.Entered() && !c.seat.Refused() && c.lostNs == 0;
-    }
-    while (inFlight < EntriesInFlight && m_nextToConnect < m_clients.size()) {
+    while (m_inFlight < EntriesInFlight && m_nextToConnect < m_clients.size()) {
         m_clients[m_nextToConnect++]->Connect(m_options.host, m_port);
-        ++inFlight;
+        ++m_inFlight;
     }
 }
 
-void LoadRun::ClientChanged()
+void LoadRun::Entered(bool accepted)
 {
-    if (m_finishing)
-        return;
+    if (!accepted)
+        return Fail("an entry of a scripted player was refused");
+    --m_inFlight;
     ConnectMore();
-    size_t entered = 0, full = 0, done = 0;
-    for (const auto& c : m_clients) {
-        if (c->seat.Refused())
-            return Fail("the entry of " + c->key + " was refused");
-        if (c->lostNs != 0 && !c->seat.Done())
-            return Fail("the link of " + c->key + " ended: " + c->lostWhy);
-        entered += c->seat.Entered();
-        full += c->TableFull();
-        done += c->seat.Done();
-    }
-    if (!m_attackersStarted && entered == m_clients.size()) {
+    if (++m_entered == m_clients.size() && !m_attackersStarted) {
         m_attackersStarted = true;
-        Log("all " + std::to_string(entered) + " scripted players entered after "
+        Log("all " + std::to_string(m_entered) + " scripted players entered after "
             + Format("%.1f s", Ms(NowNs()) / 1000));
         StartAttackers();
     }
-    if (m_playFromNs == 0 && full == m_clients.size()) {
+}
+
+void LoadRun::TableFilled()
+{
+    if (++m_full == m_clients.size() && m_playFromNs == 0) {
         m_playFromNs = NowNs();
         m_atPlay = SampleProcess(static_cast<pid_t>(m_serverPid));
+        m_selfAtPlay = SampleProcess(::getpid());
         Log("every table is full; play begins");
     }
-    if (done == m_clients.size() && m_playFromNs > 0 && m_tablesDoneNs == 0) {
-        m_tablesDoneNs = NowNs();
-        m_playToNs = m_tablesDoneNs;
-        m_cpuAtDone = SampleProcess(static_cast<pid_t>(m_serverPid));
-        Log(Format("every table played its rounds after %.1f s of play", Ms(m_playToNs - m_playFromNs) / 1000));
-        // The attackers may still be at it: they get a while longer to meet the server's bounds.
-        auto* wait = new QTimer(this);
-        connect(wait, &QTimer::timeout, this, [this, wait] {
-            if (AttackersSettled() || NowNs() - m_tablesDoneNs > int64_t{m_options.attackWaitSeconds} * 1000000000) {
-                wait->stop();
-                Finish();
-            }
-        });
-        wait->start(100);
-    }
+}
+
+void LoadRun::RoundsDone()
+{
+    if (m_finishing || ++m_done < m_clients.size())
+        return;
+    m_tablesDoneNs = NowNs();
+    m_playToNs = m_tablesDoneNs;
+    m_cpuAtDone = SampleProcess(static_cast<pid_t>(m_serverPid));
+    m_selfAtDone = SampleProcess(::getpid());
+    m_loadAverage = LoadAverage();
+    Log(Format("every table played its rounds after %.1f s of play", Ms(m_playToNs - m_playFromNs) / 1000));
+    // The attackers may still be at it: they get a while longer to meet the server's bounds.
+    auto* wait = new QTimer(this);
+    connect(wait, &QTimer::timeout, this, [this, wait] {
+        if (AttackersSettled() || NowNs() - m_tablesDoneNs > int64_t{m_options.attackWaitSeconds} * 1000000000) {
+            wait->stop();
+            Finish();
+        }
+    });
+    wait->start(100);
 }
 
 bool LoadRun::AttackersSettled() const
@@ -839,6 +846,12 @@ void LoadRun::Report()
                                                                         / static_cast<double>(TicksPerSecond()) / seconds
                                                                   : 0.0)
             + Format(" over %.1f s of play", seconds) + "; rounds won on the server: " + std::to_string(m_roundsOnServer));
+    }
+    if (m_selfAtDone.ok) {
+        const double seconds = static_cast<double>(m_playToNs - m_playFromNs) / 1e9;
+        const double ticks = static_cast<double>(m_selfAtDone.cpuTicks - m_selfAtPlay.cpuTicks);
+        Log(Format("this tool's CPU: %.1f %% of one core", seconds > 0 ? 100.0 * ticks / static_cast<double>(TicksPerSecond()) / seconds : 0.0)
+            + "; the machine's load average at the end of play: " + m_loadAverage);
     }
     if (m_burst) {
         const Client& b = *m_burst;

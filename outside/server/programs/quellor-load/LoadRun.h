@@ -66,8 +66,11 @@ public:
     int64_t NowNs() const { return m_clock.nsecsElapsed(); }
     const Options& options() const { return m_options; }
     void Log(const std::string& line) const;
-    // A measured client entered, or its table filled, or it finished its rounds.
-    void ClientChanged();
+    // What the players of the measured tables tell: an entry answered, a table full (the
+    // player knows all four), the rounds asked played.
+    void Entered(bool accepted);
+    void TableFilled();
+    void RoundsDone();
     void Fail(const std::string& why);
 
 private:
@@ -103,6 +106,8 @@ private:
     std::vector<std::unique_ptr<Client>> m_clients;     // the measured tables
     std::vector<std::unique_ptr<Client>> m_companions;  // the attackers' tablemates
     size_t m_nextToConnect = 0;
+    int m_inFlight = 0;  // connecting or waiting for the answer to the entry
+    size_t m_entered = 0, m_full = 0, m_done = 0;
     bool m_attackersStarted = false;
     std::unique_ptr<Client> m_burst;
     std::unique_ptr<NoReader> m_noReader;
@@ -118,6 +123,8 @@ private:
     int64_t m_playToNs = 0;
     int64_t m_tablesDoneNs = 0;
     ProcessSample m_cpuAtDone;  // CPU is counted over the tables' play
+    ProcessSample m_selfAtPlay, m_selfAtDone;
+    std::string m_loadAverage;
     QTimer m_sampler;
     QTimer m_limit;
     std::string m_serverLatency;

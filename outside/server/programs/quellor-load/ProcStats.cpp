@@ -53,6 +53,15 @@ long long TicksPerSecond()
     return t > 0 ? t : 100;
 }
 
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    if (!(in >> a >> b >> c))
+        return "unknown";
+    return a + " " + b + " " + c;
+}
+
 int64_t NearestRank(const std::vector<int64_t>& sorted, double p)
 {
     if (sorted.empty())

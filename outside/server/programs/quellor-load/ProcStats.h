@@ -18,6 +18,8 @@ struct ProcessSample {
 // Nothing (ok false) when the process is gone or /proc cannot be read.
 ProcessSample SampleProcess(pid_t pid);
 long long TicksPerSecond();
+// The first three fields of /proc/loadavg ("1.02 0.87 0.55"), or "unknown".
+std::string LoadAverage();
 
 // Nearest rank: the smallest sample with at least the fraction `p` of all at or below it; 0 for
 // no samples. `sorted` ascending.
