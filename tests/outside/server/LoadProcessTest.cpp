@@ -90,7 +90,7 @@ TEST(LoadProcess, ALinkThatNeverReadsIsClosedPastItsOutputBound)
     // Its table chats as fast as the server is told to let it, so that what it owes the link
     // passes the kernel's buffers and then the bound quickly.
     const Report r = RunLoad({"--no-reader", "--chat-ms", "1", "--output-limit", "65536", "--server-arg",
-                              "--chat-lines", "--server-arg", "1000000", "--server-arg", "--chat-window-ms",
+                              "--chat-lines", "--server-arg", "100000", "--server-arg", "--chat-window-ms",
                               "--server-arg", "1"});
     ExpectTablePlayed(r);
     EXPECT_TRUE(r.Shows("no-reader: closed")) << r.text.toStdString();

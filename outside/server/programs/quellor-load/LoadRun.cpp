@@ -552,8 +552,11 @@ void LoadRun::StartServer()
     m_server.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.err")));
     connect(&m_server, &QProcess::readyReadStandardOutput, this, [this] { ServerOutput(); });
     connect(&m_server, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
-        if (!m_finishing)
-            Fail("the server ended with code " + std::to_string(code));
+        if (m_finishing)
+            return;
+        QFile err(m_dir.filePath(QStringLiteral("server.err")));
+        const QByteArray said = err.open(QIODevice::ReadOnly) ? err.readAll().trimmed() : QByteArray();
+        Fail("the server ended with code " + std::to_string(code) + (said.isEmpty() ? "" : ": " + said.toStdString()));
     });
     if (!o.serverLog.isEmpty()) {
         m_serverLog.setFileName(o.serverLog);
