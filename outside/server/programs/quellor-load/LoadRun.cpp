@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "net/Accounts.h"
+#include "programs/quellor-load/EpollLinks.h"
 #include "programs/quellor-load/LoadSeat.h"
 #include "wire/Commands.h"
 #include "wire/Fields.h"
@@ -66,8 +67,9 @@ QString TimingAddress(int n)
 
 class Client : public QObject {
 public:
-    Client(LoadRun& run, std::string name, std::string password, int rounds, std::vector<int64_t>* latencies)
-        : seat(rounds), key(std::move(name)), measured(latencies != nullptr), m_run(run),
+    Client(LoadRun& run, EpollLinks& links, std::string name, std::string password, int rounds,
+           std::vector<int64_t>* latencies)
+        : seat(rounds), key(std::move(name)), measured(latencies != nullptr), m_run(run), m_links(links),
           m_password(std::move(password)), m_latencies(latencies)
     {
         m_pace.setSingleShot(true);
@@ -77,27 +79,27 @@ public:
                 Send(seat.Play());
             }
         });
-        connect(&socket, &QTcpSocket::connected, this, [this] {
-            // A play is one small write that waits for nothing else.
-            socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            connectedNs = m_run.NowNs();
-            Send(EntryRequest(key, m_password));
-        });
-        connect(&socket, &QTcpSocket::readyRead, this, [this] { Read(); });
-        connect(&socket, &QTcpSocket::disconnected, this, [this] { Lost("the server closed the link"); });
-        connect(&socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-            if (socket.state() != QAbstractSocket::ConnectedState)
-                Lost(socket.errorString().toStdString());
-        });
-        connect(&socket, &QTcpSocket::bytesWritten, this, [this] {
-            if (burstFromNs > 0 && burstDoneNs == 0 && socket.bytesToWrite() == 0)
-                burstDoneNs = m_run.NowNs();
-        });
     }
 
     void Connect(const QString& host, int port)
     {
-        socket.connectToHost(host, static_cast<quint16>(port));
+        std::string why;
+        m_link = m_links.Open(host.toStdString(), port,
+                              EpollLinks::Handlers{
+                                  .connected = [this] {
+                                      connectedNs = m_run.NowNs();
+                                      Send(EntryRequest(key, m_password));
+                                  },
+                                  .read = [this](const char* bytes, size_t size) { Read(bytes, size); },
+                                  .lost = [this](const std::string& reason) { Lost(reason); },
+                                  .drained = [this] {
+                                      if (burstFromNs > 0 && burstDoneNs == 0)
+                                          burstDoneNs = m_run.NowNs();
+                                  },
+                              },
+                              why);
+        if (m_link < 0)
+            QTimer::singleShot(0, this, [this, why] { Lost(why); });
     }
 
     // Chat a line this often from now on.
@@ -115,13 +117,13 @@ public:
     void Burst(long long bytes)
     {
         const Packet line = ChatLine("burst");
-        QByteArray all;
-        all.reserve(static_cast<qsizetype>(bytes));
+        std::string all;
+        all.reserve(static_cast<size_t>(bytes));
         for (long long at = 0; at + PacketSize <= bytes; at += PacketSize)
             all.append(reinterpret_cast<const char*>(line.data()), PacketSize);
-        burstPackets = all.size() / PacketSize;
+        burstPackets = static_cast<long long>(all.size()) / PacketSize;
         burstFromNs = m_run.NowNs();
-        socket.write(all);
+        m_links.Write(m_link, all.data(), all.size());
     }
 
     void Stop()
@@ -129,7 +131,7 @@ public:
         stopped = true;
         m_pace.stop();
         m_chat.stop();
-        socket.abort();
+        m_links.Close(m_link);
     }
 
     bool TableFull() const
@@ -150,7 +152,8 @@ public:
     LoadSeat seat;
     std::string key;
     bool measured;  // one of the tables measured, not an attacker's tablemate
-    QTcpSocket socket;
+    // As a burst attacker: the burst goes once the table is full.
+    long long burstWhenFull = 0;
     bool stopped = false;
     std::string lostWhy;
     int64_t lostNs = 0;
@@ -162,18 +165,18 @@ public:
     int64_t burstDoneNs = 0;
 
 private:
-    void Send(const Packet& p) { socket.write(reinterpret_cast<const char*>(p.data()), PacketSize); }
+    void Send(const Packet& p) { m_links.Write(m_link, reinterpret_cast<const char*>(p.data()), PacketSize); }
 
-    void Read()
+    void Read(const char* bytes, size_t size)
     {
-        m_buffer += socket.readAll();
-        qsizetype at = 0;
-        for (; m_buffer.size() - at >= PacketSize; at += PacketSize) {
+        m_buffer.append(bytes, size);
+        size_t at = 0;
+        for (; m_buffer.size() - at >= PacketSize && !stopped; at += PacketSize) {
             Packet p{};
-            std::copy_n(reinterpret_cast<const uint8_t*>(m_buffer.constData() + at), PacketSize, p.begin());
+            std::copy_n(reinterpret_cast<const uint8_t*>(m_buffer.data() + at), PacketSize, p.begin());
             Handle(p);
         }
-        m_buffer.remove(0, at);
+        m_buffer.erase(0, std::min(at, m_buffer.size()));
     }
 
     void Handle(const Packet& p)
@@ -192,6 +195,8 @@ private:
         }
         if (stopped)
             return;
+        if (burstWhenFull > 0 && burstFromNs == 0 && TableFull())
+            Burst(burstWhenFull);
         if (next == LoadSeat::Next::Ready)
             Send(seat.Ready());
         else if (next == LoadSeat::Next::Turn)
@@ -219,9 +224,11 @@ private:
     }
 
     LoadRun& m_run;
+    EpollLinks& m_links;
+    int m_link = -1;
     std::string m_password;
     std::vector<int64_t>* m_latencies;
-    QByteArray m_buffer;
+    std::string m_buffer;
     QTimer m_pace;
     QTimer m_chat;
     int m_answersSeen = 0;
@@ -426,7 +433,7 @@ namespace {
 std::vector<int64_t> g_latencies;  // client-side turn latency of the measured tables
 }
 
-LoadRun::LoadRun(Options options) : m_options(std::move(options))
+LoadRun::LoadRun(Options options) : m_options(std::move(options)), m_links(std::make_unique<EpollLinks>())
 {
     m_clock.start();
 }
@@ -628,7 +635,7 @@ void LoadRun::Connected()
     if (m_options.entryTiming > 0)
         return RunEntryTiming();
     for (int i = 0; i < 4 * m_options.tables; ++i)
-        m_clients.push_back(std::make_unique<Client>(*this, "load" + std::to_string(i), TablePassword,
+        m_clients.push_back(std::make_unique<Client>(*this, *m_links, "load" + std::to_string(i), TablePassword,
                                                      m_options.rounds, &g_latencies));
     ConnectMore();
 }
@@ -702,21 +709,16 @@ void LoadRun::StartAttackers()
     const Options& o = m_options;
     int key = 0;
     auto companion = [this, &key]() {
-        auto c = std::make_unique<Client>(*this, "attack" + std::to_string(key++), TablePassword, 1000000, nullptr);
+        auto c = std::make_unique<Client>(*this, *m_links, "attack" + std::to_string(key++), TablePassword, 1000000,
+                                          nullptr);
         return c;
     };
     // Seats are taken in the order the entries arrive: each attacker's table fills before the next.
     int delayMs = 0;
     if (o.burstBytes > 0) {
         m_burst = companion();
+        m_burst->burstWhenFull = o.burstBytes;
         m_burst->Connect(o.host, m_port);
-        Client* burst = m_burst.get();
-        const long long bytes = o.burstBytes;
-        // The burst goes once the table is full, so that its table plays through it.
-        connect(&burst->socket, &QTcpSocket::readyRead, burst, [burst, bytes] {
-            if (burst->burstFromNs == 0 && burst->TableFull())
-                burst->Burst(bytes);
-        });
         for (int i = 0; i < 3; ++i)
             m_companions.push_back(companion());
         QTimer::singleShot(300, this, [this] {

@@ -52,6 +52,7 @@ struct Options {
 };
 
 class Client;
+class EpollLinks;
 class NoReader;
 class Guesser;
 class IdleLinks;
@@ -103,6 +104,7 @@ private:
     bool m_finishing = false;
     int m_exitCode = 1;
 
+    std::unique_ptr<EpollLinks> m_links;                // the players' links
     std::vector<std::unique_ptr<Client>> m_clients;     // the measured tables
     std::vector<std::unique_ptr<Client>> m_companions;  // the attackers' tablemates
     size_t m_nextToConnect = 0;
