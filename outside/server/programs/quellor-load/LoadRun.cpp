@@ -851,6 +851,9 @@ void LoadRun::Report()
                                                                         / static_cast<double>(TicksPerSecond()) / seconds
                                                                   : 0.0)
             + Format(" over %.1f s of play", seconds) + "; rounds won on the server: " + std::to_string(m_roundsOnServer));
+        const ProcessSample& end = m_cpuAtDone.ok ? m_cpuAtDone : m_last;
+        Log(Format("server's main thread waited for a CPU %.1f s", static_cast<double>(end.waitNs - m_atPlay.waitNs) / 1e9)
+            + Format(" of the %.1f s of play (ready to run, others running)", seconds));
     }
     if (m_selfAtDone.ok) {
         const double seconds = static_cast<double>(m_playToNs - m_playFromNs) / 1e9;

@@ -43,6 +43,11 @@ ProcessSample SampleProcess(pid_t pid)
             stime = std::atoll(field.c_str());
     }
     s.cpuTicks = utime + stime;
+    // Run time, wait time on a run queue, time slices: of the main thread, which serves the links.
+    std::ifstream schedstat(dir + "/schedstat");
+    long long run = 0, wait = 0;
+    if (schedstat >> run >> wait)
+        s.waitNs = wait;
     s.ok = s.rssKb > 0;
     return s;
 }

@@ -13,6 +13,7 @@ struct ProcessSample {
     long long rssKb = 0;      // VmRSS: resident now
     long long hwmKb = 0;      // VmHWM: the most it was resident
     long long cpuTicks = 0;   // utime + stime, in clock ticks
+    long long waitNs = 0;     // time its threads were ready to run but waited for a CPU
 };
 
 // Nothing (ok false) when the process is gone or /proc cannot be read.

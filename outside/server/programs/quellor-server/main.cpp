@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     const QCommandLineOption botChat =
         option("bot-chat", "1: the computer players chat now and then (with voice phrases); 0 silent.", "n", "0");
     const QCommandLineOption tables = option(
-        "tables", "Tables in the server, 1 to 1000; each seats its own players and runs its own rounds.", "n", "1");
+        "tables", "Tables in the server, 1 to 2000; each seats its own players and runs its own rounds.", "n", "1");
     const QCommandLineOption botTables = option(
         "bot-tables", "More tables, 0 to 1000, each of four computer players, beside those of --tables.", "n", "0");
     parser.addOptions(portOptions.All());
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
               && IntOption(parser, coins, 0, 1000000000000LL, coinValue)
               && IntOption(parser, readySeconds, 0, 86400, readyValue)
               && IntOption(parser, dropAfter, 0, 1000000, dropValue) && IntOption(parser, botChat, 0, 1, chatValue)
-              && IntOption(parser, tables, 1, 1000, tableCount) && IntOption(parser, hashOps, 1, 1000, opsValue)
+              && IntOption(parser, tables, 1, 2000, tableCount) && IntOption(parser, hashOps, 1, 1000, opsValue)
               && IntOption(parser, hashMemory, 8192, 1LL << 32, memoryValue)
               && IntOption(parser, chatLines, 1, 100000, chatLinesValue)
               && IntOption(parser, chatWindow, 1, 3600000, chatWindowValue)
