@@ -385,14 +385,16 @@ public:
             const size_t n = m_links.size();
             if (!raw->bind(QHostAddress(QString::fromLatin1(IdleAddress))))
                 continue;
-            connect(raw, &QTcpSocket::connected, this, [this, n] { m_links[n].connectedNs = m_run.NowNs(); });
+            connect(raw, &QTcpSocket::connected, this, [this, n] { m_links[n].connected = true; });
             connect(raw, &QTcpSocket::readyRead, raw, [raw] { raw->readAll(); });
             connect(raw, &QTcpSocket::disconnected, this, [this, n] {
                 if (m_links[n].closedNs == 0)
                     m_links[n].closedNs = m_run.NowNs();
             });
+            // Held from the moment it is asked for: the server's clock starts a little later, so
+            // the time seen here is never shorter than the server's.
+            m_links.push_back(Link{std::move(s), m_run.NowNs(), 0, 0});
             raw->connectToHost(host, static_cast<quint16>(port));
-            m_links.push_back(Link{std::move(s), 0, 0});
         }
     }
     bool AllClosed() const
@@ -404,9 +406,9 @@ public:
         std::vector<int64_t> held;
         int connected = 0;
         for (const Link& l : m_links) {
-            connected += l.connectedNs > 0;
-            if (l.connectedNs > 0 && l.closedNs > 0)
-                held.push_back(l.closedNs - l.connectedNs);
+            connected += l.connected;
+            if (l.connected && l.closedNs > 0)
+                held.push_back(l.closedNs - l.askedNs);
         }
         std::sort(held.begin(), held.end());
         std::string line = std::to_string(m_links.size()) + " opened, " + std::to_string(connected) + " connected, "
@@ -420,7 +422,8 @@ public:
 private:
     struct Link {
         std::unique_ptr<QTcpSocket> socket;
-        int64_t connectedNs = 0;
+        int64_t askedNs = 0;
+        bool connected = false;
         int64_t closedNs = 0;
     };
     LoadRun& m_run;
