@@ -70,8 +70,8 @@ TEST(LoadProcess, IdleLinksAreClosedAtTheEntryDeadline)
     const Report r = RunLoad({"--idle-links", "4", "--entry-limit-ms", "1000"});
     ExpectTablePlayed(r);
     EXPECT_TRUE(r.Shows("idle links: 4 opened, 4 connected, 4 closed by the server")) << r.text.toStdString();
-    // Not before the deadline (the server's clock ticks every 20 ms, the link's own start a little earlier).
-    EXPECT_GE(r.Number("closed by the server after (\\d+) ms \\(least\\)"), 950) << r.text.toStdString();
+    // Not before the deadline: the tool counts from before the server saw the link.
+    EXPECT_GE(r.Number("closed by the server after (\\d+) ms \\(least\\)"), 1000) << r.text.toStdString();
     EXPECT_EQ(r.Number("closed for want of an entry on the server: (\\d+)"), 4) << r.text.toStdString();
 }
 

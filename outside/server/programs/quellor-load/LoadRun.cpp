@@ -432,10 +432,6 @@ private:
 
 // ---------------------------------------------------------------- the run
 
-namespace {
-std::vector<int64_t> g_latencies;  // client-side turn latency of the measured tables
-}
-
 LoadRun::LoadRun(Options options) : m_options(std::move(options)), m_links(std::make_unique<EpollLinks>())
 {
     m_clock.start();
@@ -480,11 +476,6 @@ void LoadRun::Start()
         return;
     }
     StartServer();
-}
-
-QString LoadRun::AccountsArgs() const
-{
-    return m_accountsPath;
 }
 
 bool LoadRun::WriteAccounts(std::string& error)
@@ -639,7 +630,7 @@ void LoadRun::Connected()
         return RunEntryTiming();
     for (int i = 0; i < 4 * m_options.tables; ++i)
         m_clients.push_back(std::make_unique<Client>(*this, *m_links, "load" + std::to_string(i), TablePassword,
-                                                     m_options.rounds, &g_latencies));
+                                                     m_options.rounds, &m_latencies));
     ConnectMore();
 }
 
@@ -842,7 +833,7 @@ void LoadRun::Report()
         + std::to_string(o.rounds) + " round(s) asked; rounds seen: " + rounds + ")");
     Log("turns: " + std::to_string(sent) + " sent, " + std::to_string(answered) + " answered as sent, "
         + std::to_string(refused) + " refused, " + std::to_string(timedOut) + " played by the server on time-out");
-    Log("client turn latency: " + Percentiles(g_latencies));
+    Log("client turn latency: " + Percentiles(m_latencies));
     if (m_serverPid) {
         Log("server " + (m_serverLatency.empty() ? std::string("turn latency: not answered") : m_serverLatency));
         const double seconds = static_cast<double>(m_playToNs - m_playFromNs) / 1e9;

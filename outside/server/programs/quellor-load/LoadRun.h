@@ -90,7 +90,6 @@ private:
     void Exit(int code);
     void RunEntryTiming();
     void TimeNextEntry();
-    QString AccountsArgs() const;
 
     Options m_options;
     QElapsedTimer m_clock;
@@ -106,6 +105,7 @@ private:
 
     std::unique_ptr<EpollLinks> m_links;                // the players' links
     std::vector<std::unique_ptr<Client>> m_clients;     // the measured tables
+    std::vector<int64_t> m_latencies;                   // their turn latency, as they saw it
     std::vector<std::unique_ptr<Client>> m_companions;  // the attackers' tablemates
     size_t m_nextToConnect = 0;
     int m_inFlight = 0;  // connecting or waiting for the answer to the entry
