@@ -54,8 +54,11 @@ Links::Links(LinkOptions options, const TableConfig& table, LogSink log, LinkSid
           .outputLimit = m_options.outputLimit})
 {
     m_options.tables = std::max(1, m_options.tables);
-    for (int t = 0; t < m_options.tables; ++t) {
+    m_options.botTables = std::max(0, m_options.botTables);
+    for (int t = 0; t < m_options.tables + m_options.botTables; ++t) {
         TableConfig config = table;
+        if (t >= m_options.tables)
+            config.bots = 4;
         // Tables of one seed deal alike only if they are told apart.
         if (config.seed)
             config.seed = *config.seed + static_cast<uint32_t>(t) * 1000003u;

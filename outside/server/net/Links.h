@@ -28,6 +28,7 @@ struct LinkOptions {
     std::string webAddress;   // entry result bytes 16..115
     bool refuseReconnects = false;
     int tables = 1;           // tables in the process, each with its own seats, deals and clocks
+    int botTables = 0;        // more tables after those, four computer players each, for no human
     std::optional<Accounts::Book> accounts;  // without it every key enters, as on one machine
     int maxLinks = 0;                 // 0: room for sixteen links a table
     int maxLinksPerAddress = 0;       // 0: no cap of its own

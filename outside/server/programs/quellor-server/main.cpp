@@ -135,17 +135,20 @@ int main(int argc, char** argv)
     const QCommandLineOption botChat =
         option("bot-chat", "1: the computer players chat now and then (with voice phrases); 0 silent.", "n", "0");
     const QCommandLineOption tables = option(
-        "tables", "Tables in the server, 1 to 1000; each seats its own players and runs its own rounds.", "n", "1");
+        "tables", "Tables in the server, 1 to 2000; each seats its own players and runs its own rounds.", "n", "1");
+    const QCommandLineOption botTables = option(
+        "bot-tables", "More tables, 0 to 1000, each of four computer players, beside those of --tables.", "n", "0");
     parser.addOptions(portOptions.All());
     parser.addOptions({outcome, timeoutLimit, web, record, bots, turnSeconds, botDelay, seed, rounds, stake, coins,
                        readySeconds, dropAfter, refuseReconnects, botChat, tables, addAccount, hashOps, hashMemory,
-                       chatLines, chatWindow, botLevel, botThink, botThreads, logRepeat});
+                       chatLines, chatWindow, botLevel, botThink, botThreads, logRepeat, botTables});
     if (!ConfigFile::Process(parser, "quellor-server"))
         return 2;
 
     long long outcomeValue = 0, limit = 0, botCount = 0, seconds = 0, delay = 0, roundLimit = 0,
               stakeValue = 0, coinValue = 0, seedValue = 0, readyValue = 0, dropValue = 0, chatValue = 0,
-              tableCount = 1, opsValue = 0, memoryValue = 0, chatLinesValue = 0, chatWindowValue = 0, levelValue = 2, thinkValue = 50, threadsValue = 0, logRepeatValue = 1000;
+              tableCount = 1, opsValue = 0, memoryValue = 0, chatLinesValue = 0, chatWindowValue = 0, levelValue = 2, thinkValue = 50, threadsValue = 0, logRepeatValue = 1000,
+              botTablesValue = 0;
     bool ok = IntOption(parser, outcome, 0, 255, outcomeValue)
               && IntOption(parser, timeoutLimit, 0, 255, limit) && IntOption(parser, bots, 0, 4, botCount)
               && IntOption(parser, turnSeconds, 1, 255, seconds) && IntOption(parser, botDelay, 0, 600000, delay)
@@ -154,13 +157,14 @@ int main(int argc, char** argv)
               && IntOption(parser, coins, 0, 1000000000000LL, coinValue)
               && IntOption(parser, readySeconds, 0, 86400, readyValue)
               && IntOption(parser, dropAfter, 0, 1000000, dropValue) && IntOption(parser, botChat, 0, 1, chatValue)
-              && IntOption(parser, tables, 1, 1000, tableCount) && IntOption(parser, hashOps, 1, 1000, opsValue)
+              && IntOption(parser, tables, 1, 2000, tableCount) && IntOption(parser, hashOps, 1, 1000, opsValue)
               && IntOption(parser, hashMemory, 8192, 1LL << 32, memoryValue)
               && IntOption(parser, chatLines, 1, 100000, chatLinesValue)
               && IntOption(parser, chatWindow, 1, 3600000, chatWindowValue)
               && IntOption(parser, botLevel, 1, 2, levelValue) && IntOption(parser, botThink, 0, 60000, thinkValue)
               && IntOption(parser, botThreads, 0, 256, threadsValue)
-              && IntOption(parser, logRepeat, 0, 3600000, logRepeatValue);
+              && IntOption(parser, logRepeat, 0, 3600000, logRepeatValue)
+              && IntOption(parser, botTables, 0, 1000, botTablesValue);
     if (ok && parser.isSet(seed))
         ok = IntOption(parser, seed, 0, 4294967295LL, seedValue);
     if (!ok) {
@@ -200,6 +204,7 @@ int main(int argc, char** argv)
     net.dropAfterPlays = static_cast<int>(dropValue);
     net.refuseReconnects = parser.isSet(refuseReconnects);
     net.tables = static_cast<int>(tableCount);
+    net.botTables = static_cast<int>(botTablesValue);
 
     Server::TableConfig table;
     table.bots = static_cast<int>(botCount);
