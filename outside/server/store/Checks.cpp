@@ -22,7 +22,9 @@ bool Printable(const std::string& text)
 // The text when the bytes are valid UTF-8 without control characters; otherwise the reason.
 bool DecodeUtf8(const std::string& utf8, QString& text, std::string& why)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A leading byte-order mark is kept as a character, so that it is refused like any other
+    // invisible one rather than dropped from what is checked but not from what is stored.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     text = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     if (decoder.hasError()) {
         why = "is not valid UTF-8";
