@@ -727,7 +727,7 @@ private:
                     return s;
             return {};
         }
-        // WAL lets readers go on while a round is written; every commit still reaches the disk.
+        // WAL lets readers go on while a round is written.
         QSqlQuery q(m_db);
         if (!q.exec("PRAGMA journal_mode=WAL"))
             return Fail("turn on the write-ahead log", q.lastError());
@@ -735,7 +735,8 @@ private:
             return {Fault::Failed, "the SQLite store " + m_location.path + " cannot use a write-ahead log"};
         q.finish();
         for (const QString& sql : {QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.busyTimeoutMs),
-                                   QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("PRAGMA foreign_keys = ON")})
+                                   QStringLiteral("PRAGMA synchronous = %1")
+                                       .arg(m_options.sqliteSyncEveryCommit ? "FULL" : "NORMAL"), QStringLiteral("PRAGMA foreign_keys = ON")})
             if (Status s = Plain("set up the connection", sql); !s.ok())
                 return s;
         return {};

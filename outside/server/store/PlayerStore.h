@@ -164,6 +164,9 @@ struct OpenOptions {
     int connectTimeoutSeconds = 3;   // PostgreSQL: how long a connection attempt may take
     int busyTimeoutMs = 5000;        // SQLite: how long a write waits for another writer
     int statementTimeoutMs = 10000;  // PostgreSQL: the longest statement
+    // SQLite: every commit waits for the disk (FULL). Off (NORMAL), a commit is safe from a
+    // crash of the program but the last ones may be lost with the machine's power.
+    bool sqliteSyncEveryCommit = true;
     int migrateTo = 0;               // the last migration to run; 0: all (an older schema, for tests)
 };
 

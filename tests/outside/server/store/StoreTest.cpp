@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "StoreFixture.h"
 #include "auth/PasswordHash.h"
@@ -27,6 +28,30 @@ TEST_P(StoreTest, MigratesFromEmptyAndKeepsDataWhenOpenedAgain)
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->SchemaVersion(), Schema::LatestVersion());
     EXPECT_EQ(b->LoadProfile("alice").value.coins, 500);
+}
+
+// Two servers starting on an empty database at the same moment: one migrates, the other
+// waits for it and finds the work done; neither fails.
+TEST_P(StoreTest, TwoOpeningAtOnceMigrateOnce)
+{
+    std::string error;
+    m_location = NewLocation(GetParam(), m_dir, error);
+    ASSERT_FALSE(m_location.empty()) << error;
+    std::array<Status, 3> opened;
+    std::array<int, 3> versions{};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < opened.size(); ++i)
+        threads.emplace_back([&, i] {
+            Result<std::unique_ptr<PlayerStore>> s = OpenPlayerStore(m_location);
+            opened[i] = s.status;
+            versions[i] = s.value ? s.value->SchemaVersion() : -1;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < opened.size(); ++i) {
+        EXPECT_TRUE(opened[i].ok()) << opened[i].message;
+        EXPECT_EQ(versions[i], Schema::LatestVersion());
+    }
 }
 
 TEST_P(StoreTest, UpgradesAnOlderSchemaInPlace)
