@@ -9,7 +9,8 @@
 
 namespace {
 
-// iconv descriptors are opened once and reused; the client has a single thread.
+// iconv descriptors keep state, so each thread opens its own once and reuses it: the client has
+// one thread, the server checks text on its store thread as well.
 struct Converter {
     iconv_t cd;
     Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
@@ -24,13 +25,13 @@ struct Converter {
 
 Converter& ToGbk()
 {
-    static Converter c("CP936", "UTF-16LE");
+    thread_local Converter c("CP936", "UTF-16LE");
     return c;
 }
 
 Converter& FromGbk()
 {
-    static Converter c("UTF-16LE", "CP936");
+    thread_local Converter c("UTF-16LE", "CP936");
     return c;
 }
 

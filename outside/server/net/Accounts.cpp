@@ -38,11 +38,6 @@ std::string SystemError(const std::string& what)
 
 }  // namespace
 
-HashCost InteractiveCost()
-{
-    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
-}
-
 bool ValidKey(const std::string& key)
 {
     if (key.empty() || key.size() > 16)
@@ -86,12 +81,12 @@ bool Book::Check(const std::string& key, const std::string& password) const
         // answer thrown away.
         if (!m_hashes.empty()) {
             const std::string& other = m_hashes.begin()->second;
-            const int ignored = crypto_pwhash_str_verify(other.c_str(), password.data(), password.size());
+            const bool ignored = PasswordHash::Verify(other, password);
             (void)ignored;
         }
         return false;
     }
-    return crypto_pwhash_str_verify(it->second.c_str(), password.data(), password.size()) == 0;
+    return PasswordHash::Verify(it->second, password);
 }
 
 bool Store(const std::string& path, const std::string& key, const std::string& password, HashCost cost,
@@ -105,11 +100,12 @@ bool Store(const std::string& path, const std::string& key, const std::string& p
         error = "libsodium cannot start";
         return false;
     }
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(), cost.ops, cost.memory) != 0) {
+    const std::optional<std::string> made = PasswordHash::Make(password, cost);
+    if (!made) {
         error = "out of memory for the password hash";
         return false;
     }
+    const std::string& hash = *made;
 
     // Every other line stays as it is; the key's own line is replaced in its place.
     std::vector<std::string> lines;

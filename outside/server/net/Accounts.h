@@ -8,14 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "auth/PasswordHash.h"
+
 namespace Accounts {
 
 // The cost of a new hash; the program uses libsodium's interactive limits.
-struct HashCost {
-    unsigned long long ops;
-    size_t memory;
-};
-HashCost InteractiveCost();
+using HashCost = PasswordHash::Cost;
+inline HashCost InteractiveCost() { return PasswordHash::InteractiveCost(); }
 
 // A key is 1..16 printable single-byte characters without spaces.
 bool ValidKey(const std::string& key);
