@@ -70,6 +70,7 @@ Links::Links(LinkOptions options, const TableConfig& table, LogSink log, LinkSid
             };
         m_tables.push_back(std::make_unique<GameTable>(std::move(config), std::move(sink)));
     }
+    m_seatLinks.assign(m_tables.size(), {});
 }
 
 std::optional<std::string> Links::Open(int link, const std::string& address)
@@ -98,10 +99,12 @@ const Links::Link* Links::Find(int link) const
 
 Links::Link* Links::OfSeat(int table, int seat)
 {
-    for (auto& [id, c] : m_links)
-        if (c->seat == seat && c->table == table && !c->gone)
-            return c.get();
-    return nullptr;
+    // Every packet a table sends looks its link up: an index, not a walk over every link of
+    // every table. The last link attached to a seat is the only one that can still hold it.
+    if (table < 0 || static_cast<size_t>(table) >= m_seatLinks.size() || seat < 0 || seat > 3)
+        return nullptr;
+    Link* c = Find(m_seatLinks[static_cast<size_t>(table)][static_cast<size_t>(seat)]);
+    return c && c->seat == seat && c->table == table && !c->gone ? c : nullptr;
 }
 
 std::optional<Links::State> Links::StateOf(int link) const
@@ -367,6 +370,7 @@ void Links::Attach(Link& c, int table, int seat)
     }
     c.table = table;
     c.seat = seat;
+    m_seatLinks[static_cast<size_t>(table)][static_cast<size_t>(seat & 3)] = c.id;
 }
 
 void Links::WriteTo(Link& c, Packet p, bool stamp)

@@ -6,6 +6,7 @@
 // everything else of a seated player to that player's table and delivers what the tables
 // queue. What it writes and closes goes through the caller's LinkSide, at once, as the socket
 // code did when it held all this itself.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -167,6 +168,8 @@ private:
     // By number; a record stays until Sweep, so that a link that goes while one of its own
     // packets is handled is still there when the handling returns.
     std::map<int, std::unique_ptr<Link>> m_links;
+    // Per table and seat, the link last attached to it (0: none yet); OfSeat checks it still holds it.
+    std::vector<std::array<int, 4>> m_seatLinks;
     // The open port's rules: caps, the time to enter, the output bound.
     OpenPort::Gate m_gate;
     OpenPort::GuessLimit m_guesses;
