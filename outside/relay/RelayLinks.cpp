@@ -147,8 +147,8 @@ void RelayLinks::Drain(Link& c)
             break;
         }
         c.read += RelayWire::HeadSize + length;
-        if (m->type == Type::Login && length > MaxLoginBody) {
-            Close(c, "its login is longer than any login", false);
+        if (m->type == Type::Login && m->password.size() > MaxPassword) {
+            Close(c, "its login carries a password longer than any", false);
             break;
         }
         if (m_side.received)
