@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     Write(v, "full", full.Time(30).bytes);
     // A client that stops reading and chats on; another that asks to enter again and again.
     Write(v, "not-reading", ServerSteps(0).Open(0).Open(1).Packet(0, In::Selector(In::Entry)).Step(0, In::Reading)
-                                .Packet(0, In::Selector(In::Chat)).With(0, In::Again, 40).Time(20).bytes);
+                                .Packet(0, In::Selector(In::Chat)).With(0, In::Again, In::MostAgain).Time(20).bytes);
     Write(v, "operator", ServerSteps(In::RefuseReconnects).Open(0).Open(1).Packet(0, In::Selector(In::Entry))
                              .Packet(1, In::Selector(In::Entry, 1)).Step(0, In::Operator, In::Silence)
                              .Step(1, In::Operator, In::Cut).Open(2).Packet(2, In::Selector(In::Reconnect, 1, 1 << 5))
