@@ -249,10 +249,17 @@ void Links::Enter(Link& c, const Packet& p)
     }
     if (m_guesses.Blocked(c.address, Now())) {
         // Answered as a wrong password is, only at once and without a check.
-        m_log("entry of key " + Printable(key) + " from " + c.address + " refused at once: "
-              + std::to_string(m_guesses.Failures()) + " failed entries from its address within "
-              + std::to_string(m_guesses.WindowMs() / 1000) + " s");
-        Admit(c, p, false, arrivedUs);
+        int leftOut = 0;
+        if (m_logThrottle.Allow("guesses " + c.address, Now(), leftOut))
+            m_log("entry of key " + Printable(key) + " from " + c.address + " refused at once: "
+                  + std::to_string(m_guesses.Failures()) + " failed entries from its address within "
+                  + std::to_string(m_guesses.WindowMs() / 1000) + " s"
+                  + (leftOut > 0 ? " (and " + std::to_string(leftOut) + " more since the last line)" : ""));
+        const bool reconnect = p[Field::EntryRequest::Reconnect] == Field::EntryRequest::ReconnectMark;
+        WriteTo(c, reconnect ? Msg::ReconnectResult(false) : Msg::EntryResult(0, 0, std::string(), 0), true);
+        // The line above stands for the close too: a guesser's every link would be one more.
+        m_side.close(c.id, true);
+        Lost(c.id);
         return;
     }
     if (!m_side.checkAside) {
@@ -483,6 +490,11 @@ void Links::LogLeftOut(const std::string& key, int leftOut)
     if (leftOut <= 0)
         return;
     const std::string kind = key.substr(0, key.find(' '));
+    if (kind == "guesses") {
+        m_log("address " + key.substr(key.find(' ') + 1) + ": " + std::to_string(leftOut)
+              + " more entries refused at once for its failed entries");
+        return;
+    }
     m_log("link " + key.substr(key.find(' ') + 1) + ": " + std::to_string(leftOut)
           + (kind == "chat" ? " more chat lines dropped for their rate" : " more entry requests on its seat ignored"));
 }

@@ -116,6 +116,15 @@ bool GuessLimit::Blocked(const std::string& address, int64_t nowMs)
 
 void GuessLimit::Failed(const std::string& address, int64_t nowMs)
 {
+    // Addresses that failed once and never came back would pile up: the stale ones go now and
+    // then, so the record stays as large as the addresses failing within one window.
+    if (m_byAddress.size() >= m_pruneAt) {
+        for (auto it = m_byAddress.begin(); it != m_byAddress.end();) {
+            Forget(it->second, nowMs);
+            it = it->second.empty() ? m_byAddress.erase(it) : std::next(it);
+        }
+        m_pruneAt = std::max<size_t>(1024, 2 * m_byAddress.size());
+    }
     auto& times = m_byAddress[address];
     Forget(times, nowMs);
     times.push_back(nowMs);

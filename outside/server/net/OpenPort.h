@@ -94,6 +94,8 @@ public:
     void Failed(const std::string& address, int64_t nowMs);
     int Failures() const { return m_failures; }
     int64_t WindowMs() const { return m_windowMs; }
+    // Addresses with a failure on record (stale ones included until they are pruned).
+    size_t Addresses() const { return m_byAddress.size(); }
 
 private:
     void Forget(std::deque<int64_t>& times, int64_t nowMs) const;
@@ -101,6 +103,7 @@ private:
     int m_failures;
     int64_t m_windowMs;
     std::map<std::string, std::deque<int64_t>> m_byAddress;
+    size_t m_pruneAt = 1024;
 };
 
 // At most `lines` lines in any `windowMs` of one link; a line beyond that is not counted.

@@ -128,6 +128,7 @@ struct Recorder {
     int sweepsAsked = 0;
     bool aside = false;  // checks wait in `checks` for Finish; otherwise Links runs them itself
     std::vector<Check> checks;
+    std::vector<int> readAgain;  // links whose paused reading was to go on
 
     Server::LinkSide Side()
     {
@@ -145,6 +146,7 @@ struct Recorder {
             side.checkAside = [this](std::function<bool()> check, std::function<void(bool)> done) {
                 checks.push_back({std::move(check), std::move(done)});
             };
+        side.readAgain = [this](int link) { readAgain.push_back(link); };
         return side;
     }
 
@@ -503,6 +505,118 @@ TEST_F(LinksTest, PacketsAfterAnEntryWaitForItsPasswordCheck)
     }
 }
 
+TEST_F(LinksTest, ALinkIsReadAFewPacketsAtATimeBeforeItEntersAndNotAtAllWhileChecked)
+{
+    side.aside = true;
+    Start(WithAccounts({}));
+    Open(1);
+    const int64_t few = int64_t{Links::HeldWhileChecking} * PacketSize;
+    EXPECT_TRUE(links->Reading(1));
+    EXPECT_EQ(links->ReadLimit(1), few);
+    const std::string entry = Bytes({Entry("alice", "alice-pw")});
+    Feed(1, entry.substr(0, 100));
+    EXPECT_EQ(links->ReadLimit(1), few - 100);
+    Feed(1, entry.substr(100));
+
+    // The check is under way: nothing more is read...
+    ASSERT_EQ(side.checks.size(), 1u);
+    EXPECT_FALSE(links->Reading(1));
+    EXPECT_EQ(links->ReadLimit(1), 0);
+    // ...and a client that pours in what the socket side had read anyway is cut off past the few.
+    for (int i = 0; i < Links::HeldWhileChecking; ++i)
+        Feed(1, ChatLine("wait"));
+    EXPECT_EQ(side.Closes(1), 0);
+    EXPECT_FALSE(Gone(1));
+    Feed(1, ChatLine("one too many"));
+    EXPECT_EQ(side.ClosedOrderly(1), true);
+    EXPECT_TRUE(Logged("packets while its entry was checked"));
+    // The check ends on a link that is gone: nothing is written and nothing read again.
+    side.Finish(0);
+    EXPECT_TRUE(side.Written(1).empty());
+    EXPECT_TRUE(side.readAgain.empty());
+    EXPECT_EQ(links->Held(), 0);
+
+    // A link that waited quietly is read again once it is in, without a limit.
+    Open(2);
+    Feed(2, Entry("alice", "alice-pw"));
+    ASSERT_EQ(side.checks.size(), 2u);
+    side.Finish(1);
+    EXPECT_EQ(SeatOf(2), 0);
+    EXPECT_EQ(side.readAgain, std::vector<int>{2});
+    EXPECT_TRUE(links->Reading(2));
+    EXPECT_GT(links->ReadLimit(2), int64_t{1} << 40);
+}
+
+TEST_F(LinksTest, ABurstOfChatOnAnEnteredLinkIsHandledInOneGoAndLoggedOnce)
+{
+    // Six MiB of chat lines in one read: all taken off the buffer, five lines through, the rest
+    // dropped with one log line now and one summary when the window is over.
+    Start({}, 3);
+    ASSERT_EQ(Seat(1, "alice"), 0);
+    const size_t lines = (6u << 20) / PacketSize;
+    std::string burst;
+    burst.reserve(lines * PacketSize);
+    const Packet line = ChatLine("flood");
+    for (size_t i = 0; i < lines; ++i)
+        burst.append(reinterpret_cast<const char*>(line.data()), PacketSize);
+    auto dropLines = [this] {
+        return std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("dropped") != std::string::npos; });
+    };
+    Feed(1, burst);
+    EXPECT_EQ(links->StateOf(1)->pending, 0u);
+    EXPECT_EQ(side.ReceivedOn(1).size(), lines + 1);
+    EXPECT_EQ(ChatsFrom(1, 0), 5);
+    EXPECT_FALSE(Gone(1));
+    EXPECT_EQ(dropLines(), 1);
+
+    side.now += 1000;
+    links->Advance();
+    ASSERT_EQ(dropLines(), 2);
+    EXPECT_NE(log.back().find(std::to_string(lines - 6) + " more chat lines dropped"), std::string::npos) << log.back();
+}
+
+TEST_F(LinksTest, AnAddressThatGuessesIsRefusedAtOnceWhileTheAccountEntersFromElsewhere)
+{
+    side.aside = true;
+    Start(WithAccounts({}), 2);
+    OpenPort::GuessLimit limit;
+    int link = 0;
+    for (int i = 0; i < limit.Failures(); ++i) {
+        Open(++link, "10.0.0.9");
+        Feed(link, Entry(i % 2 ? "alice" : "nobody", "guess"));
+        ASSERT_EQ(side.checks.size(), static_cast<size_t>(i + 1));
+        side.Finish(side.checks.size() - 1);
+        EXPECT_EQ(side.ClosedOrderly(link), true);
+    }
+    // The next entries from that address, even with the right password, are refused with the
+    // same answer, without a check, and one log line tells of them.
+    const size_t logBefore = log.size();
+    for (const char* password : {"guess", "alice-pw"}) {
+        Open(++link, "10.0.0.9");
+        Feed(link, Entry("alice", password));
+        EXPECT_EQ(side.checks.size(), static_cast<size_t>(limit.Failures()));
+        const auto answer = side.Written(link, Command::Entry);
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(answer[0][Field::EntryResult::Outcome], 0);
+        EXPECT_EQ(side.ClosedOrderly(link), true);
+    }
+    EXPECT_EQ(log.size() - logBefore, 1u);
+    EXPECT_EQ(links->Held(), 0);
+
+    // Alice herself, from her own address, is not locked out.
+    Open(++link, "10.0.0.1");
+    Feed(link, Entry("alice", "alice-pw"));
+    side.Finish(side.checks.size() - 1);
+    EXPECT_EQ(SeatOf(link), 0);
+
+    // A minute after the last failure the address may try again.
+    side.now += limit.WindowMs();
+    Open(++link, "10.0.0.9");
+    Feed(link, Entry("bob", "bob-pw"));
+    side.Finish(side.checks.size() - 1);
+    EXPECT_GT(SeatOf(link), 0);
+}
+
 TEST_F(LinksTest, EachCheckAnswersItsOwnLinkInWhateverOrderTheyEnd)
 {
     side.aside = true;
@@ -749,22 +863,23 @@ TEST_F(LinksTest, ClosesLinksWithoutAnEntryRequestAtTheLimitOnly)
     Open(3);
     Feed(3, Wire::NewPacket(Command::KeepAlive));       // a whole packet, but no entry
     ASSERT_EQ(Seat(4, "bob"), 0);                       // entered
-    ASSERT_EQ(Seat(5, "bob"), -1);                      // entered, and refused: bob sits already
+    ASSERT_EQ(Seat(5, "bob"), -1);                      // refused (bob sits already), and closed
+    EXPECT_EQ(side.Closes(5), 1);
     side.now = 400;
     Open(6);
 
     side.now = 999;
     links->CloseLate();
-    for (int link = 1; link <= 6; ++link)
+    for (int link : {1, 2, 3, 4, 6})
         EXPECT_EQ(side.Closes(link), 0) << link;
 
     side.now = 1000;
     links->CloseLate();
     for (int link : {1, 2, 3})
         EXPECT_EQ(side.ClosedOrderly(link), true) << link;
-    for (int link : {4, 5, 6})
+    for (int link : {4, 6})
         EXPECT_EQ(side.Closes(link), 0) << link;
-    EXPECT_EQ(links->Held(), 3);
+    EXPECT_EQ(links->Held(), 2);
     EXPECT_TRUE(Logged("no entry request within 1000 ms"));
 
     side.now = 1399;
@@ -774,13 +889,13 @@ TEST_F(LinksTest, ClosesLinksWithoutAnEntryRequestAtTheLimitOnly)
     links->CloseLate();
     EXPECT_EQ(side.ClosedOrderly(6), true);
 
-    // Entered links are never late, refused or not; a closed one is not closed again.
+    // An entered link is never late; a closed one is not closed again.
     side.now = 10'000'000;
     links->CloseLate();
     for (int link = 1; link <= 6; ++link)
-        EXPECT_EQ(side.Closes(link), link == 4 || link == 5 ? 0 : 1) << link;
+        EXPECT_EQ(side.Closes(link), link == 4 ? 0 : 1) << link;
     EXPECT_EQ(SeatOf(4), 0);
-    EXPECT_EQ(links->Sweep(), (std::vector<int>{1, 2, 3, 6}));
+    EXPECT_EQ(links->Sweep(), (std::vector<int>{1, 2, 3, 5, 6}));
 }
 
 // ---------------------------------------------------------------- chat rate

@@ -10,6 +10,7 @@
 
 #include "net/Accounts.h"
 #include "net/OpenPort.h"
+#include "table/LogThrottle.h"
 
 namespace {
 
@@ -116,6 +117,58 @@ TEST(ChatRate, FiveLinesInAnyFiveSeconds)
     };
     for (const Step& s : steps)
         EXPECT_EQ(rate.Allow(s.at), s.allowed) << "at " << s.at;
+}
+
+TEST(GuessLimit, FiveFailuresAMinutePerAddressAndNoMore)
+{
+    OpenPort::GuessLimit limit(5, 60000);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(limit.Blocked("10.0.0.9", i * 1000)) << i;
+        limit.Failed("10.0.0.9", i * 1000);
+    }
+    EXPECT_TRUE(limit.Blocked("10.0.0.9", 5000));
+    EXPECT_FALSE(limit.Blocked("10.0.0.8", 5000)) << "another address";
+    // Guessing on while blocked does not lengthen the block beyond the window of the last five.
+    limit.Failed("10.0.0.9", 30000);
+    EXPECT_TRUE(limit.Blocked("10.0.0.9", 60999));
+    EXPECT_FALSE(limit.Blocked("10.0.0.9", 61000)) << "the first of the five has left the window";
+
+    // Addresses that failed once long ago do not pile up.
+    OpenPort::GuessLimit many(5, 60000);
+    for (int i = 0; i < 100000; ++i)
+        many.Failed("10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256),
+                    int64_t{i} * 10);
+    EXPECT_LT(many.Addresses(), 20000u) << "six thousand fail within a minute at this pace";
+}
+
+TEST(LogThrottle, OneLineAWindowPerKeyWithTheCountLeftOut)
+{
+    Server::LogThrottle throttle(1000);
+    int leftOut = -1;
+    EXPECT_TRUE(throttle.Allow("chat 1", 0, leftOut));
+    EXPECT_EQ(leftOut, 0);
+    for (int i = 1; i <= 50; ++i)
+        EXPECT_FALSE(throttle.Allow("chat 1", i * 10, leftOut));
+    EXPECT_TRUE(throttle.Allow("chat 2", 500, leftOut)) << "keys are apart";
+    EXPECT_TRUE(throttle.Due(999).empty());
+    EXPECT_TRUE(throttle.Allow("chat 1", 1000, leftOut));
+    EXPECT_EQ(leftOut, 50);
+
+    // Lines left out and then nothing more: the summary comes when the window is over, once.
+    EXPECT_FALSE(throttle.Allow("chat 1", 1200, leftOut));
+    EXPECT_FALSE(throttle.Allow("chat 1", 1300, leftOut));
+    EXPECT_TRUE(throttle.Due(1999).empty());
+    EXPECT_EQ(throttle.Due(2000), (std::vector<std::pair<std::string, int>>{{"chat 1", 2}}));
+    EXPECT_TRUE(throttle.Due(5000).empty());
+    EXPECT_TRUE(throttle.Allow("chat 1", 5000, leftOut)) << "a quiet key starts afresh";
+    EXPECT_FALSE(throttle.Allow("chat 1", 5001, leftOut));
+    EXPECT_EQ(throttle.Drop("chat 1"), 1);
+    EXPECT_EQ(throttle.Drop("chat 1"), 0);
+
+    // A window of 0 writes every line.
+    Server::LogThrottle every(0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(every.Allow("k", 7, leftOut));
 }
 
 // The least cost libsodium takes, so that the tests do not spend the interactive cost.

@@ -184,6 +184,9 @@ TEST(ComputerPlayers, SameSeedSameGame)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         EXPECT_TRUE(!h.table.Rounds().empty() && h.table.Rounds().front().complete);
+        // Without a pool the next rounds may follow within the same tick: the first is compared.
+        auto next = std::find_if(h.log.begin(), h.log.end(), [](const std::string& line) { return line.starts_with("round 2:"); });
+        h.log.erase(next, h.log.end());
         return h.log;
     };
     for (const int level : {1, 2}) {
@@ -193,7 +196,11 @@ TEST(ComputerPlayers, SameSeedSameGame)
         EXPECT_EQ(a, play(7, level, false));
         EXPECT_NE(a, play(8, level, false));
         // Thinking on the pool changes nothing but where the work is done.
-        EXPECT_EQ(a, play(7, level, true));
+        const auto b = play(7, level, true);
+        const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        EXPECT_TRUE(differ.first == a.end() && differ.second == b.end())
+            << "first difference: \"" << (differ.first == a.end() ? "(end)" : *differ.first) << "\" against \""
+            << (differ.second == b.end() ? "(end)" : *differ.second) << "\"";
     }
     // The two players do play differently.
     EXPECT_NE(play(7, 1, false), play(7, 2, false));

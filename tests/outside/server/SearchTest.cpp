@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "Harness.h"
 #include "engine/Round.h"
 #include "players/SearchPlayer.h"
+#include "players/ThinkPool.h"
 #include "programs/quellor-match/Match.h"
 #include "rules/Cards.h"
 #include "rules/Classify.h"
@@ -218,6 +220,112 @@ TEST(SearchPlayer, TheWallClockCapStopsALongThink)
     EXPECT_TRUE(stats.capped);
     EXPECT_LT(ms.count(), 2000);
     EXPECT_TRUE(LegalTurn(s, cards));
+}
+
+// Waits (a bounded while) for what another thread does.
+template <class Done>
+bool WaitFor(Done done, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(ThinkPool, AnswersAsTheCallersThreadWouldAndDropsWhatIsCalledOff)
+{
+    Match::MatchDeal deal = Match::DealFor(3, 0);
+    const Engine::Round s = Engine::StartRound(deal.hands, deal.levelRank, deal.starter);
+    const Engine::SeatView view = ViewAt(s, {}, deal.starter);
+    const Players::SearchBudget small{Players::WorkOfMs(2), 0, true};
+    Players::ThinkPool pool(1);
+    ASSERT_EQ(pool.Threads(), 1);
+
+    // One long decision holds the only worker; two more wait behind it, one of them called off.
+    const auto busy = pool.Think(view, {Players::WorkOfMs(600000), 0, true}, 1);
+    ASSERT_TRUE(WaitFor([&] { return busy->Started(); }));
+    const auto wanted = pool.Think(view, small, 5);
+    const auto unwanted = pool.Think(view, small, 6);
+    unwanted->CallOff();
+    EXPECT_EQ(pool.Waiting(), 2u);
+    EXPECT_FALSE(wanted->Started());
+
+    // Calling off the long one frees the worker at its next sample.
+    busy->CallOff();
+    ASSERT_TRUE(WaitFor([&] { return wanted->Done() && unwanted->Done(); }));
+    EXPECT_TRUE(busy->Done());
+    EXPECT_TRUE(LegalTurn(s, busy->Cards()));
+    EXPECT_EQ(wanted->Cards(), Players::ChooseSearchPlay(view, small, 5));
+    EXPECT_TRUE(unwanted->Cards().empty()) << "a decision called off before it began is never thought";
+    EXPECT_EQ(pool.Waiting(), 0u);
+}
+
+TEST(ThinkPool, GoingAwayCallsOffWhatRunsAndWhatWaits)
+{
+    Match::MatchDeal deal = Match::DealFor(4, 0);
+    const Engine::Round s = Engine::StartRound(deal.hands, deal.levelRank, deal.starter);
+    std::vector<std::shared_ptr<Players::ThinkPool::Decision>> decisions;
+    {
+        Players::ThinkPool pool(2);
+        for (int i = 0; i < 6; ++i)
+            decisions.push_back(pool.Think(ViewAt(s, {}, deal.starter), {Players::WorkOfMs(600000), 0, true}, i));
+        ASSERT_TRUE(WaitFor([&] { return decisions[0]->Started() && decisions[1]->Started(); }));
+    }  // ten minutes of work each, if it were not called off
+    EXPECT_TRUE(decisions[0]->Done());
+    EXPECT_TRUE(decisions[1]->Done());
+    for (size_t i = 2; i < decisions.size(); ++i)
+        EXPECT_FALSE(decisions[i]->Started()) << i;
+}
+
+TEST(ThinkPool, ATableNeverWaitsForABusyPool)
+{
+    // The only worker is taken by another table's long decision: this table's searching
+    // players find no thread by the end of their delay and the rule player takes each turn,
+    // so the round goes on at the table's own pace.
+    Players::ThinkPool pool(1);
+    Match::MatchDeal deal = Match::DealFor(5, 0);
+    const Engine::Round s = Engine::StartRound(deal.hands, deal.levelRank, deal.starter);
+    const auto hog = pool.Think(ViewAt(s, {}, deal.starter), {Players::WorkOfMs(600000), 0, true}, 1);
+    ASSERT_TRUE(WaitFor([&] { return hog->Started(); }));
+
+    Server::TableConfig config;
+    config.bots = 4;
+    config.botLevel = 2;
+    config.botDelayMs = 20;
+    config.botWorkMs = 2;
+    config.thinkPool = &pool;
+    config.seed = 3;
+    auto fallbacks = [](const Harness& t) {
+        return std::count_if(t.log.begin(), t.log.end(), [](const std::string& line) {
+            return line.find("had no thread to think on in time") != std::string::npos;
+        });
+    };
+    auto turns = [](const Harness& t) { return static_cast<long>(t.table.Rounds().front().plays.size()); };
+    Harness h(config);
+    EXPECT_TRUE(h.RunUntil([&] { return h.CompleteRounds() >= 1; }, 600000, 10));
+    // Every turn but the few with nothing to decide fell back.
+    EXPECT_GT(fallbacks(h), turns(h) / 2);
+    EXPECT_FALSE(hog->Done());
+    hog->CallOff();
+
+    // With the pool free, the searching players think on it: the table's clock now runs no
+    // faster than the real one, so every decision has its delay to be taken up.
+    ASSERT_TRUE(WaitFor([&] { return hog->Done(); }));
+    config.seed = 4;
+    Harness free(config);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (free.CompleteRounds() < 1 && std::chrono::steady_clock::now() < deadline) {
+        free.At(free.now + 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(free.CompleteRounds(), 1);
+    // A loaded machine may leave a worker unscheduled for a whole delay now and then.
+    EXPECT_LT(fallbacks(free), turns(free) / 10);
+    for (const std::string& line : free.log)
+        EXPECT_EQ(line.find("rules refuse"), std::string::npos) << line;
 }
 
 // Replays a match round from its deal: every turn legal and by the seat whose turn it was, and
