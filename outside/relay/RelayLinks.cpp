@@ -175,9 +175,15 @@ void RelayLinks::Login(Link& c, const Message& login)
     }
     if (m_guesses.Blocked(c.address, Now())) {
         // Answered as a wrong password is, only at once and without a check.
+        int leftOut = 0;
+        if (!LogBlocked(c.address, leftOut)) {
+            Refuse(c, std::nullopt);
+            return;
+        }
         Refuse(c, "login of " + Printable(login.name) + " from " + c.address + " refused at once: "
                       + std::to_string(m_guesses.Failures()) + " failed logins from its address within "
-                      + std::to_string(m_guesses.WindowMs() / 1000) + " s");
+                      + std::to_string(m_guesses.WindowMs() / 1000) + " s"
+                      + (leftOut > 0 ? " (and " + std::to_string(leftOut) + " more since the last line)" : ""));
         return;
     }
     if (!m_side.checkAside) {
@@ -221,9 +227,27 @@ void RelayLinks::Decided(Link& c, const Message& login, bool ok)
     m_hub.Received(c.id, login);
 }
 
-void RelayLinks::Refuse(Link& c, const std::string& why)
+bool RelayLinks::LogBlocked(const std::string& address, int& leftOut)
 {
-    Log(why);
+    const int64_t now = Now();
+    // Addresses that stopped guessing would pile up: the stale ones go now and then.
+    if (m_blockedLog.size() >= 1024)
+        std::erase_if(m_blockedLog, [&](const auto& entry) { return now - entry.second.loggedAt >= m_guesses.WindowMs(); });
+    const auto [it, first] = m_blockedLog.try_emplace(address, Quieted{now, 0});
+    Quieted& q = it->second;
+    if (!first && now - q.loggedAt < BlockedLogMs) {
+        ++q.leftOut;
+        return false;
+    }
+    leftOut = std::exchange(q.leftOut, 0);
+    q.loggedAt = now;
+    return true;
+}
+
+void RelayLinks::Refuse(Link& c, const std::optional<std::string>& why)
+{
+    if (why)
+        Log(*why);
     Message refused;
     refused.type = Type::LoginResult;
     refused.state = 0;
@@ -231,8 +255,9 @@ void RelayLinks::Refuse(Link& c, const std::string& why)
     if (c.gone)
         return;
     m_side.handOver(c.id);
-    // A refused link has its answer; kept open it would only hold a place.
-    Close(c, "its login was refused", true);
+    // A refused link has its answer; kept open it would only hold a place. The refusal's line
+    // stands for the close.
+    Close(c, {}, true);
 }
 
 void RelayLinks::Send(int link, const Message& message)
@@ -263,7 +288,8 @@ void RelayLinks::Close(Link& c, const std::string& why, bool orderly)
 {
     if (c.gone)
         return;
-    Log("link " + std::to_string(c.id) + " from " + c.address + " closed: " + why);
+    if (!why.empty())
+        Log("link " + std::to_string(c.id) + " from " + c.address + " closed: " + why);
     // Gone first: a socket that reports its end at once finds the link gone already.
     c.gone = true;
     m_gate.Close(c.id);

@@ -129,10 +129,15 @@ private:
     void Login(Link& c, const RelayWire::Message& login);
     // A login whose password is known to be right or wrong.
     void Decided(Link& c, const RelayWire::Message& login, bool ok);
-    void Refuse(Link& c, const std::string& why);
+    // Answers a refused login and closes its link; `why` is logged when there is one.
+    void Refuse(Link& c, const std::optional<std::string>& why);
+    // Whether a login refused at once from `address` is logged now; otherwise it is counted in
+    // `leftOut` of the next line.
+    bool LogBlocked(const std::string& address, int& leftOut);
     void Send(int link, const RelayWire::Message& message);
     // The hub logged this link out for a newer login of its name.
     void Replaced(int link);
+    // Closes the link, logging why unless `why` is empty.
     void Close(Link& c, const std::string& why, bool orderly);
     // Takes the closed links out of the hub, once nothing else is at work in it.
     void Settle();
@@ -147,6 +152,14 @@ private:
     std::map<int, std::unique_ptr<Link>> m_links;
     OpenPort::Gate m_gate;
     OpenPort::GuessLimit m_guesses;
+    // A guesser's every link refused at once would be a line: a line a second per address,
+    // with the count of those left out.
+    struct Quieted {
+        int64_t loggedAt = 0;
+        int leftOut = 0;
+    };
+    std::map<std::string, Quieted> m_blockedLog;
+    static constexpr int64_t BlockedLogMs = 1000;
     std::vector<int> m_leaving;  // closed, still to leave the hub
     int m_depth = 0;
 };

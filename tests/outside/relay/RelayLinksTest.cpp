@@ -420,6 +420,17 @@ TEST_F(RelayLinksTest, FailedLoginsFromOneAddressAreRefusedAtOnceUntilTheyAge)
     EXPECT_EQ(side.checks.size(), checked);
     EXPECT_EQ(side.ClosedOrderly(link), true);
     EXPECT_TRUE(Logged("refused at once"));
+    // A guesser that goes on is refused just the same, and logged once a second, with the
+    // count of those left out.
+    const size_t lines = side.log.size();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(guess("10.0.0.9", "guess"), 0);
+    EXPECT_EQ(side.log.size(), lines);
+    EXPECT_EQ(links->Held(), 0);
+    side.now += 1000;
+    EXPECT_EQ(guess("10.0.0.9", "guess"), 0);
+    ASSERT_EQ(side.log.size(), lines + 1);
+    EXPECT_NE(side.log.back().find("(and 3 more since the last line)"), std::string::npos) << side.log.back();
     EXPECT_EQ(guess("10.0.0.10", "alice-pw"), 2);
     EXPECT_EQ(side.checks.size(), checked + 1);
     side.now += limit.WindowMs();
