@@ -113,26 +113,20 @@ void Reader::Feed(const uint8_t* data, size_t size)
     m_buffer.insert(m_buffer.end(), data, data + size);
 }
 
-std::optional<Message> Reader::Next()
+uint32_t BodyLength(const uint8_t* head)
 {
-    if (m_bad || Buffered() < 4)
+    return Get32(head);
+}
+
+std::optional<Message> Decode(const uint8_t* body, size_t length)
+{
+    if (length == 0)
         return std::nullopt;
-    const uint8_t* p = m_buffer.data() + m_start;
-    const uint32_t length = Get32(p);
-    if (length == 0 || length > MaxBody) {
-        m_bad = true;
-        return std::nullopt;
-    }
-    if (Buffered() - 4 < length)
-        return std::nullopt;
-    const uint8_t* body = p + 4;
     Message m;
     m.type = static_cast<Type>(body[0]);
     const int fixed = FixedSize(m.type);
-    if (fixed < 0 || length < 1u + static_cast<uint32_t>(fixed)) {
-        m_bad = true;
+    if (fixed < 0 || length < 1u + static_cast<size_t>(fixed))
         return std::nullopt;
-    }
     const uint8_t* f = body + 1;
     switch (m.type) {
     case Type::Request: case Type::Close: case Type::Header: case Type::Frame:
@@ -161,17 +155,34 @@ std::optional<Message> Reader::Next()
             m.password = m.name.substr(end + 1);
             m.name.resize(end);
         }
-        if (!ValidName(m.name)) {
-            m_bad = true;
+        if (!ValidName(m.name))
             return std::nullopt;
-        }
     } else if (HasBytes(m.type)) {
         m.bytes.assign(rest, rest + restSize);
     } else if (restSize != 0) {
+        return std::nullopt;
+    }
+    return m;
+}
+
+std::optional<Message> Reader::Next()
+{
+    if (m_bad || Buffered() < HeadSize)
+        return std::nullopt;
+    const uint8_t* p = m_buffer.data() + m_start;
+    const uint32_t length = BodyLength(p);
+    if (length == 0 || length > MaxBody) {
         m_bad = true;
         return std::nullopt;
     }
-    m_start += 4 + length;
+    if (Buffered() - HeadSize < length)
+        return std::nullopt;
+    std::optional<Message> m = Decode(p + HeadSize, length);
+    if (!m) {
+        m_bad = true;
+        return std::nullopt;
+    }
+    m_start += HeadSize + length;
     if (m_start == m_buffer.size()) {
         m_buffer.clear();
         m_start = 0;

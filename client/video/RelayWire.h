@@ -48,6 +48,13 @@ struct Message {
 // The message with its length in front, ready for the socket.
 std::vector<uint8_t> Encode(const Message& message);
 
+// The length in front of every body.
+constexpr size_t HeadSize = 4;
+// The body length a message's head gives (it is bad when 0 or above MaxBody).
+uint32_t BodyLength(const uint8_t* head);
+// One body, its head already taken off; nothing when it is not a well-formed message.
+std::optional<Message> Decode(const uint8_t* body, size_t length);
+
 // Cuts a byte stream into messages. A length above MaxBody, an unknown type, a body too short
 // for its fields or a name too long makes the stream bad for good: the caller drops the link.
 class Reader {

@@ -11,7 +11,6 @@
 
 namespace Relay {
 
-using RelayWire::Message;
 using RelayWire::Type;
 
 namespace {
@@ -68,28 +67,53 @@ QByteArray HostedPicture(const std::string& name, qint64 ms)
 RelayServer::RelayServer(RelayOptions options, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_gate(OpenPort::GateLimits{.maxLinks = m_options.maxLinks,
-                                  .maxLinksPerAddress = m_options.maxLinksPerAddress,
-                                  .entryLimitMs = m_options.loginLimitMs,
-                                  .outputLimit = m_options.outputLimit}),
-      m_hub([this](int id, const Message& m) { Send(id, m); }, [this](int id) { Drop(id); }),
+      m_links(RelayLinkOptions{.maxLinks = m_options.maxLinks,
+                               .maxLinksPerAddress = m_options.maxLinksPerAddress,
+                               .loginLimitMs = m_options.loginLimitMs,
+                               .outputLimit = m_options.outputLimit,
+                               .backlog = MaxBacklog,
+                               .accounts = std::move(m_options.accounts),
+                               .hosted = IsComputerPlayer},
+              Side()),
       m_port(m_options.listen, OpenPort::PortServer::Events{
-                                   .admit = [this](int id, const std::string& address) { return Admit(id, address); },
-                                   .reading = {},
-                                   .read = [this](int id, const QByteArray& bytes) { Read(id, bytes); },
-                                   .lost = [this](int id) { Drop(id); },
+                                   .admit = [this](int id, const std::string& address) { return m_links.Open(id, address); },
+                                   .reading = [this](int id) { return m_links.Reading(id); },
+                                   .readLimit = [this](int id) { return m_links.ReadLimit(id); },
+                                   .read = [this](int id, const QByteArray& bytes) {
+                                       m_links.Feed(id, bytes.constData(), static_cast<size_t>(bytes.size()));
+                                   },
+                                   .lost = [this](int id) { m_links.Lost(id); },
                                    .log = Log,
                                })
 {
-    m_hub.SetHostedUser(IsComputerPlayer);
+    m_clock.start();
     connect(&m_hostedTimer, &QTimer::timeout, this, [this] { PaintHosted(); });
     m_hostedTimer.start(HostedTickMs);
-    connect(&m_lateTimer, &QTimer::timeout, this, [this] { CloseLate(); });
+    connect(&m_lateTimer, &QTimer::timeout, this, [this] { m_links.CloseLate(); });
     m_lateTimer.start(std::clamp<int>(static_cast<int>(m_options.loginLimitMs / 10), 10, 1000));
-    m_clock.start();
 }
 
 RelayServer::~RelayServer() = default;
+
+RelayLinkSide RelayServer::Side()
+{
+    return RelayLinkSide{
+        .now = [this] { return static_cast<int64_t>(m_clock.elapsed()); },
+        .write = [this](int id, const uint8_t* bytes, size_t size) {
+            m_port.Write(id, reinterpret_cast<const char*>(bytes), static_cast<qint64>(size));
+        },
+        .handOver = [this](int id) { m_port.HandOver(id); },
+        .unsent = [this](int id) { return m_port.Unsent(id); },
+        .close = [this](int id, bool orderly) { m_port.Close(id, orderly); },
+        .sweepLater = [this] { QMetaObject::invokeMethod(this, [this] { Sweep(); }, Qt::QueuedConnection); },
+        .log = Log,
+        .received = {},
+        .checkAside = [this](std::function<bool()> check, std::function<void(bool)> done) {
+            m_port.CheckAside(std::move(check), std::move(done));
+        },
+        .readAgain = [this](int id) { m_port.ReadAgain(id); },
+    };
+}
 
 bool RelayServer::Listen(quint16 port)
 {
@@ -99,134 +123,21 @@ bool RelayServer::Listen(quint16 port)
     return true;
 }
 
-std::optional<std::string> RelayServer::Admit(int id, const std::string& address)
+void RelayServer::Sweep()
 {
-    if (auto refusal = m_gate.Open(id, address, m_clock.elapsed()))
-        return refusal;
-    auto link = std::make_unique<Link>();
-    link->address = address;
-    m_links[id] = std::move(link);
-    return std::nullopt;
-}
-
-void RelayServer::Read(int id, const QByteArray& bytes)
-{
-    const auto it = m_links.find(id);
-    if (it == m_links.end())
-        return;
-    it->second->reader.Feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-    Handle(id);
-}
-
-void RelayServer::Handle(int id)
-{
-    const auto it = m_links.find(id);
-    if (it == m_links.end())
-        return;
-    Link& link = *it->second;
-    while (!link.checking) {
-        const std::optional<Message> message = link.reader.Next();
-        if (!message)
-            break;
-        if (message->type == Type::Login)
-            m_gate.Entered(id);
-        if (message->type == Type::Login && m_options.accounts) {
-            // The hash takes long enough to stall every picture if it ran here. Links are
-            // never numbered twice, so the answer finds the link it was asked for, or none.
-            link.checking = true;
-            const Accounts::Book* book = &*m_options.accounts;
-            m_port.CheckAside([book, login = *message] { return book->Check(login.name, login.password); },
-                              [this, id, login = *message](bool ok) { LoggedIn(id, login, ok); });
-            return;
-        }
-        if (message->type == Type::Login)
-            Log("login of " + message->name);
-        m_hub.Received(id, *message);
-        if (!m_links.count(id))
-            return;  // the hub dropped this link meanwhile
-    }
-    if (!link.checking && link.reader.Bad()) {
-        Log("link " + std::to_string(id) + " sent what is not a relay message; dropped");
-        Drop(id);
-    }
-}
-
-void RelayServer::LoggedIn(int id, const Message& login, bool passwordOk)
-{
-    const auto it = m_links.find(id);
-    if (it == m_links.end())
-        return;
-    Link& link = *it->second;
-    link.checking = false;
-    if (!passwordOk) {
-        Log("login of " + login.name + " from " + link.address + " refused: unknown key or wrong password");
-        Message refused;
-        refused.type = Type::LoginResult;
-        Send(id, refused);
-        m_port.HandOver(id);
-        Drop(id);
-        return;
-    }
-    Log("login of " + login.name);
-    m_hub.Received(id, login);
-    if (m_links.count(id))
-        Handle(id);
-}
-
-void RelayServer::Drop(int id)
-{
-    const auto it = m_links.find(id);
-    if (it == m_links.end())
-        return;
-    const long long pictures = it->second->picturesSent;
-    m_gate.Close(id);
-    m_links.erase(it);
-    const std::string name = m_hub.NameOf(id);
-    m_hub.Disconnected(id);
-    if (!name.empty())
-        Log(name + " left the relay; " + std::to_string(pictures) + " pictures reached it");
-    m_port.Forget(id, true);
-}
-
-void RelayServer::Send(int id, const Message& message)
-{
-    const auto it = m_links.find(id);
-    if (it == m_links.end())
-        return;
-    // A viewer that does not keep up loses pictures, never the relay its memory.
-    if (message.type == Type::FrameArrived && m_port.Unsent(id) > MaxBacklog)
-        return;
-    if (message.type == Type::FrameArrived)
-        ++it->second->picturesSent;
-    const std::vector<uint8_t> bytes = RelayWire::Encode(message);
-    m_port.Write(id, reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    // What is not a picture is never dropped; a link that lets it pile up is closed instead.
-    if (m_gate.OverBound(m_port.Unsent(id))) {
-        Log("link " + std::to_string(id) + " from " + it->second->address + " closed: its unsent output passed "
-            + std::to_string(m_options.outputLimit) + " bytes");
-        // Not at once: the hub may be in the middle of handing out this very message.
-        QMetaObject::invokeMethod(this, [this, id] { Drop(id); }, Qt::QueuedConnection);
-    }
-}
-
-void RelayServer::CloseLate()
-{
-    for (int id : m_gate.Late(m_clock.elapsed())) {
-        Log("link " + std::to_string(id) + " from " + m_links[id]->address + " closed: no login within "
-            + std::to_string(m_options.loginLimitMs) + " ms");
-        Drop(id);
-    }
+    for (int id : m_links.Sweep())
+        m_port.Forget(id);
 }
 
 void RelayServer::PaintHosted()
 {
     ++m_hostedTick;
-    for (const std::string& name : m_hub.HostedWatched()) {
-        const bool full = m_hub.HostedWantsFull(name);
+    for (const std::string& name : m_links.HostedWatched()) {
+        const bool full = m_links.HostedWantsFull(name);
         if (!full && m_hostedTick % ReducedEvery != 0)
             continue;
         const QByteArray jpeg = HostedPicture(name, m_clock.elapsed());
-        m_hub.SendAs(name, Type::FrameArrived, std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+        m_links.SendAs(name, Type::FrameArrived, std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
     }
 }
 

@@ -11,8 +11,10 @@
 
 #include "DispatcherInput.h"
 #include "table/Messages.h"
+#include "RelayInput.h"
 #include "ServerInput.h"
 #include "rules/Cards.h"
+#include "video/RelayWire.h"
 #include "wire/Commands.h"
 
 namespace {
@@ -123,6 +125,53 @@ struct ServerSteps {
 };
 
 }  // namespace
+
+// Steps of the relay target (RelayInput.h).
+struct RelaySteps {
+    Bytes bytes;
+    explicit RelaySteps(uint8_t flags) : bytes(1, static_cast<char>(flags)) {}
+    RelaySteps& Step(int place, RelayInput::Step step, int argument = 0)
+    {
+        bytes += static_cast<char>(RelayInput::Header(place, step, argument));
+        return *this;
+    }
+    RelaySteps& Open(int place, int address = 0) { return Step(place, RelayInput::Open, address); }
+    RelaySteps& Say(int place, uint8_t selector, const Bytes& over = {})
+    {
+        Step(place, RelayInput::Message);
+        bytes += static_cast<char>(selector);
+        bytes += static_cast<char>(over.size());
+        bytes += over;
+        return *this;
+    }
+    // Raw bytes on the link in pieces of at most `cut`.
+    RelaySteps& Send(int place, const Bytes& sent, size_t cut = 255)
+    {
+        for (size_t at = 0; at < sent.size(); at += cut) {
+            const Bytes part = sent.substr(at, cut);
+            Step(place, RelayInput::Bytes);
+            bytes += static_cast<char>(part.size());
+            bytes += part;
+        }
+        return *this;
+    }
+    RelaySteps& With(int place, RelayInput::Step step, uint8_t count)
+    {
+        Step(place, step);
+        return Byte(count);
+    }
+    RelaySteps& Byte(uint8_t byte)
+    {
+        bytes += static_cast<char>(byte);
+        return *this;
+    }
+};
+
+Bytes RelayMessage(const RelayWire::Message& m)
+{
+    const std::vector<uint8_t> encoded = RelayWire::Encode(m);
+    return Bytes(encoded.begin(), encoded.end());
+}
 
 int main(int argc, char** argv)
 {
@@ -262,11 +311,56 @@ int main(int argc, char** argv)
     Write(v, "full", full.Time(30).bytes);
     // A client that stops reading and chats on; another that asks to enter again and again.
     Write(v, "not-reading", ServerSteps(0).Open(0).Open(1).Packet(0, In::Selector(In::Entry)).Step(0, In::Reading)
-                                .Packet(0, In::Selector(In::Chat)).With(0, In::Again, 40).Time(20).bytes);
+                                .Packet(0, In::Selector(In::Chat)).With(0, In::Again, In::MostAgain).Time(20).bytes);
     Write(v, "operator", ServerSteps(In::RefuseReconnects).Open(0).Open(1).Packet(0, In::Selector(In::Entry))
                              .Packet(1, In::Selector(In::Entry, 1)).Step(0, In::Operator, In::Silence)
                              .Step(1, In::Operator, In::Cut).Open(2).Packet(2, In::Selector(In::Reconnect, 1, 1 << 5))
                              .Step(0, In::Operator, In::CloseTables).Time(5).bytes);
     Write(v, "late", ServerSteps(In::StartFails).Open(0).Open(1).Send(1, keepAlive).Packet(0, In::Selector(In::Entry)).Time(30).bytes);
+
+    // The relay's links: two components that log in, ask for each other and pass pictures.
+    namespace R = RelayInput;
+    using K = RelayInput::Kind;
+    const fs::path r = root / "relay";
+    const Bytes picture(200, '\x5a');
+    Write(r, "linked", RelaySteps(0).Open(0).Open(1).Say(0, R::Selector(K::Login, 0)).Say(1, R::Selector(K::Login, 1))
+                           .Say(0, R::Selector(K::Request, 1, 1)).Say(1, R::Selector(K::Request, 0, 1))
+                           .Say(1, R::Selector(K::Header, 0, 1), "hdr").Say(1, R::Selector(K::Mode, 0, 1), "\x02")
+                           .Say(1, R::Selector(K::Frame, 0, 1), picture).Say(0, R::Selector(K::Rate, 0, 1), "\x01")
+                           .With(1, R::Again, 10).Say(0, R::Selector(K::Close, 0, 1)).Say(1, R::Selector(K::Logout))
+                           .Step(0, R::Lost).bytes);
+    // Logins checked aside while more waits behind them, some wrong, answered in any order.
+    Write(r, "accounts", RelaySteps(R::WithAccounts | R::ChecksAside).Open(0).Open(1, 1).Open(2, 1)
+                             .Say(0, R::Selector(K::Login, 0)).Say(0, R::Selector(K::Request, 1, 2))
+                             .Say(1, R::Selector(K::Login, 1, 0, R::WrongPassword)).Say(2, R::Selector(K::Login, 2))
+                             .Step(0, R::Finish, R::NewestCheck).Step(0, R::Finish, R::OldestCheck)
+                             .Step(0, R::Finish, R::OldestCheck).Step(0, R::Finish, R::Sweep).bytes);
+    // Wrong passwords from one address until it is refused at once.
+    RelaySteps guesses(R::WithAccounts);
+    for (int guess = 0; guess < 7; ++guess)
+        guesses.Open(guess % 4, 2).Say(guess % 4, R::Selector(K::Login, 0, 0, R::WrongPassword));
+    Write(r, "guesses", guesses.Open(5, 2).Say(5, R::Selector(K::Login, 0)).bytes);
+    // A login in pieces, one pouring bytes while checked, one that never logs in, a stream that
+    // is no relay message.
+    RelayWire::Message login;
+    login.type = RelayWire::Type::Login;
+    login.name = "bob";
+    login.password = "bob-pw";
+    Write(r, "pieces", RelaySteps(R::WithAccounts | R::ChecksAside).Open(0).Send(0, RelayMessage(login), 3)
+                           .Open(1).Say(1, R::Selector(K::Login, 0)).Say(1, R::Selector(K::Frame, 0, 1), picture)
+                           .With(1, R::Again, 20).Open(2).With(0, R::Time, 30)
+                           .Open(3).Send(3, Bytes("\xff\xff\xff\xff\x01", 5)).Step(0, R::Finish, R::OldestCheck).bytes);
+    // A viewer that stops reading while pictures and headers pile up; a computer player watched.
+    Write(r, "not-reading", RelaySteps(0).Open(0).Open(1).Say(0, R::Selector(K::Login, 0)).Say(1, R::Selector(K::Login, 1))
+                                .Say(0, R::Selector(K::Request, 1, 1)).Say(1, R::Selector(K::Request, 0, 1))
+                                .Say(0, R::Selector(K::Request, 3, 2)).Step(0, R::Reading)
+                                .Say(1, R::Selector(K::Frame, 0, 1), picture).With(1, R::Again, 31)
+                                .Say(1, R::Selector(K::Header, 0, 1), picture).With(1, R::Again, 31)
+                                .Step(0, R::Finish, R::HostedPicture).Byte(200).bytes);
+    // The same name on a second link, and links past the caps.
+    RelaySteps caps(0);
+    for (int place = 0; place < 8; ++place)
+        caps.Open(place, place & 3).Say(place, R::Selector(K::Login, place & 1));
+    Write(r, "caps", caps.With(0, R::Time, 25).bytes);
     return 0;
 }

@@ -67,6 +67,7 @@ struct Peer {
     bool silent = false;      // the operator made the link quiet: what it sends is not read
     std::string stream;       // bytes sent while the server read them
     std::vector<Packet> received;   // what the server handed on, in order
+    size_t checked = 0;             // of `received`, the packets already held against the stream
     std::vector<Packet> written;
     int64_t unsent = 0;
     Packet last{};            // the last packet this link sent, for step 7
@@ -138,7 +139,7 @@ public:
             }
             break;
         case In::Time:
-            for (int tick = take(); tick > 0; --tick) {
+            for (int tick = take() & In::MostTicks; tick > 0; --tick) {
                 now += 100;
                 links->Advance();
                 links->CloseLate();
@@ -152,7 +153,7 @@ public:
             Operator(link, arg);
             break;
         case In::Again:
-            for (int times = take(); times > 0 && peer.open; --times)
+            for (int times = take() & In::MostAgain; times > 0 && peer.open; --times)
                 Send(link, std::string(reinterpret_cast<const char*>(peer.last.data()), PacketSize));
             break;
         }
@@ -310,7 +311,9 @@ private:
                 FuzzCheck(state->pending == peer.stream.size() % PacketSize, "every whole packet is taken");
                 FuzzCheck(peer.received.size() == peer.stream.size() / PacketSize,
                           "every whole packet sent is handed on");
-                for (size_t i = 0; i < peer.received.size(); ++i)
+                // Each packet once: held against the whole stream at every step, a long input
+                // spent its time comparing what was compared already.
+                for (size_t& i = peer.checked; i < peer.received.size(); ++i)
                     FuzzCheck(std::equal(peer.received[i].begin(), peer.received[i].end(),
                                          reinterpret_cast<const uint8_t*>(peer.stream.data()) + i * PacketSize),
                               "the packets handed on are the stream's, in order");

@@ -17,11 +17,17 @@ enum Step : uint8_t {
     Bytes,     // a length byte, then that many bytes
     Packet,    // a selector byte (Kind, key, password), a length byte, bytes laid over from byte 4
     Lost,      // the remote end closed
-    Time,      // a byte: so many tenths of a second pass, the tables' clock ticking each
+    Time,      // a byte: so many tenths of a second pass (its low 6 bits), the tables' clock ticking each
     Reading,   // the client stops reading, or starts again
     Operator,  // the argument: an OperatorLine
-    Again,     // a count byte: the place's last Packet so many times more
+    Again,     // a count byte: the place's last Packet so many times more (its low 5 bits)
 };
+
+// What one step may cost at most: a byte of input buys a few seconds of the clock or a few
+// dozen packets, not minutes or hundreds, so that an input's work stays near its length and
+// the fuzzer tries many inputs rather than a few floods.
+inline constexpr uint8_t MostTicks = 63;
+inline constexpr uint8_t MostAgain = 31;
 
 enum OperatorLine : uint8_t { Silence, Cut, CloseTables, ToggleRefuseReconnects };
 
