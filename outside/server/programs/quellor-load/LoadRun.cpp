@@ -592,6 +592,8 @@ void LoadRun::ServerLine(const std::string& line)
     static const QRegularExpression listening(QStringLiteral("^quellor-server listening on \\S+:(\\d+)"));
     static const QRegularExpression moreDropped(QStringLiteral("\\((\\d+) more dropped since the last line\\)"));
     static const QRegularExpression leftOut(QStringLiteral("^link \\d+: (\\d+) more chat lines dropped"));
+    static const QRegularExpression moreRefused(QStringLiteral("\\(and (\\d+) more since the last line\\)"));
+    static const QRegularExpression refusedLeftOut(QStringLiteral("^address \\S+: (\\d+) more entries refused at once"));
     const QString text = QString::fromStdString(line);
     if (m_port == 0) {
         if (const auto m = listening.match(text); m.hasMatch()) {
@@ -611,8 +613,13 @@ void LoadRun::ServerLine(const std::string& line)
             m_chatDropped += m.captured(1).toInt();
     } else if (const auto m = leftOut.match(text); m.hasMatch()) {
         m_chatDropped += m.captured(1).toInt();
+    } else if (const auto summary = refusedLeftOut.match(text); summary.hasMatch()) {
+        m_refusedAtOnce += summary.captured(1).toInt();
     } else if (line.find("refused at once") != std::string::npos) {
+        // One line stands for a second's refusals: the rest are counted on it or in a summary.
         ++m_refusedAtOnce;
+        if (const auto more = moreRefused.match(text); more.hasMatch())
+            m_refusedAtOnce += more.captured(1).toInt();
     } else if (line.find("no entry request within") != std::string::npos) {
         ++m_closedLate;
     } else if (line.find("its unsent output passed") != std::string::npos) {
