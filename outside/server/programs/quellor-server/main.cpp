@@ -70,6 +70,11 @@ int main(int argc, char** argv)
 {
     // Asked before anything opens a file: a closed standard input would hand its number on.
     const bool hasInput = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+    // With thousands of sockets, glib's event loop walks its list of them every time a socket's
+    // write notifier is switched off, which it is after nearly every write: Qt's own loop halves
+    // the server's CPU and its turn latency at a few hundred tables.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quellor-server"));
 
