@@ -130,6 +130,14 @@ void RelayServer::Handle(int id)
             break;
         if (message->type == Type::Login)
             m_gate.Entered(id);
+        if (message->type == Type::Login && m_options.checkLogin) {
+            link.checking = true;
+            m_options.checkLogin(message->name, message->password,
+                                 [this, id, login = *message](bool ok, const std::string& refusal) {
+                                     LoggedIn(id, login, ok, refusal);
+                                 });
+            return;
+        }
         if (message->type == Type::Login && m_options.accounts) {
             // The hash takes long enough to stall every picture if it ran here. Links are
             // never numbered twice, so the answer finds the link it was asked for, or none.
@@ -151,7 +159,7 @@ void RelayServer::Handle(int id)
     }
 }
 
-void RelayServer::LoggedIn(int id, const Message& login, bool passwordOk)
+void RelayServer::LoggedIn(int id, const Message& login, bool passwordOk, const std::string& refusal)
 {
     const auto it = m_links.find(id);
     if (it == m_links.end())
@@ -159,7 +167,7 @@ void RelayServer::LoggedIn(int id, const Message& login, bool passwordOk)
     Link& link = *it->second;
     link.checking = false;
     if (!passwordOk) {
-        Log("login of " + login.name + " from " + link.address + " refused: unknown key or wrong password");
+        Log("login of " + login.name + " from " + link.address + " refused: " + refusal);
         Message refused;
         refused.type = Type::LoginResult;
         Send(id, refused);

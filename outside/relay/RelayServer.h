@@ -17,6 +17,9 @@
 #include <memory>
 #include <optional>
 
+#include <functional>
+#include <string>
+
 #include "Hub.h"
 #include "net/Accounts.h"
 #include "net/OpenPort.h"
@@ -33,6 +36,10 @@ struct RelayOptions {
     // The game server's accounts: only a key with its password logs in, so that nobody takes
     // another player's name and with it their video.
     std::optional<Accounts::Book> accounts;
+    // The player store's check of a login, in place of the accounts file: answers later on the
+    // relay's thread, with why a login is refused.
+    std::function<void(const std::string& key, const std::string& password,
+                       std::function<void(bool ok, const std::string& refusal)> done)> checkLogin;
 };
 
 class RelayServer : public QObject {
@@ -58,7 +65,8 @@ private:
     // Handles the link's whole messages, as long as it may.
     void Handle(int id);
     // A login whose password is known to be right or wrong.
-    void LoggedIn(int id, const RelayWire::Message& login, bool passwordOk);
+    void LoggedIn(int id, const RelayWire::Message& login, bool passwordOk,
+                  const std::string& refusal = "unknown key or wrong password");
     void Drop(int id);
     void CloseLate();
     void Send(int id, const RelayWire::Message& message);

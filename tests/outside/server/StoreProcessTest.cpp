@@ -414,6 +414,32 @@ TEST_F(StoreProcess, AccountCommandsAndWhoEnters)
     EXPECT_GT(port, 0);
 }
 
+// A store that cannot be a store ends the server at start; one whose database cannot be
+// reached does not, and its entries are refused, never let in unchecked.
+TEST_F(StoreProcess, StoreProblemsAtStart)
+{
+    QFile damaged(dir.filePath("damaged.db"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    for (const QString& bad : {damaged.fileName(), dir.filePath("no/such/folder/players.db"),
+                               QStringLiteral("postgresql://")}) {
+        SCOPED_TRACE(bad.toStdString());
+        QProcess refused;
+        refused.start(ServerPath(), {"--port", "0", "--store", bad});
+        ASSERT_TRUE(refused.waitForFinished(5000));
+        EXPECT_EQ(refused.exitCode(), 1);
+        EXPECT_TRUE(refused.readAllStandardError().contains("cannot open the player store"));
+    }
+
+    location = "postgresql://nobody@127.0.0.1:1/players";
+    port = Start(Fast());
+    ASSERT_GT(port, 0) << Log().toStdString();
+    ScriptedClient client;
+    EXPECT_EQ(Enter(client, "alice", "pw", QDeadlineTimer(10000)), -1);
+    EXPECT_TRUE(LogShows("entry of key alice refused: the player store cannot be reached")) << Log().toStdString();
+}
+
 // With --sign-up an unknown key makes its account with its password; a known key is not
 // taken over by a wrong one.
 TEST_F(StoreProcess, SignUpMakesAnAccountForAnUnknownKey)

@@ -332,12 +332,13 @@ int main(int argc, char** argv)
     bool storeHasAccounts = false, storeReachable = true;
     {
         auto opened = Store::OpenPlayerStore(storeLocation);
-        if (!opened.ok()) {
+        if (!opened.ok() && opened.status.fault != Store::Fault::Unavailable) {
             std::fprintf(stderr, "quellor-server: cannot open the player store at %s: %s\n", storeLocation.c_str(),
                          opened.status.message.c_str());
             return 1;
         }
-        const auto some = opened.value->List(0, 1);
+        const auto some = opened.ok() ? opened.value->List(0, 1)
+                                      : Store::Result<std::vector<Store::Account>>{opened.status, {}};
         if (some.ok()) {
             storeHasAccounts = !some.value.empty();
         } else if (some.status.fault == Store::Fault::Unavailable) {
@@ -347,7 +348,7 @@ int main(int argc, char** argv)
                          some.status.message.c_str());
             return 1;
         }
-        if (storeReachable && !accountsPath.empty()) {
+        if (storeReachable && opened.ok() && !accountsPath.empty()) {
             const auto imported = AccountCommands::Import(*opened.value, accountsPath, signUpCoinsValue,
                                                           QDateTime::currentMSecsSinceEpoch());
             if (!imported.ok() && imported.status.fault != Store::Fault::Unavailable) {
