@@ -169,7 +169,7 @@ void RelayLinks::Login(Link& c, const Message& login)
 {
     c.entered = true;
     m_gate.Entered(c.id);
-    if (!m_options.accounts) {
+    if (!m_options.accounts && !m_options.checkLogin) {
         Decided(c, login, true);
         return;
     }
@@ -184,6 +184,25 @@ void RelayLinks::Login(Link& c, const Message& login)
                       + std::to_string(m_guesses.Failures()) + " failed logins from its address within "
                       + std::to_string(m_guesses.WindowMs() / 1000) + " s"
                       + (leftOut > 0 ? " (and " + std::to_string(leftOut) + " more since the last line)" : ""));
+        return;
+    }
+    if (m_options.checkLogin) {
+        // The store answers later, on this thread; the link waits for it as for a hash.
+        c.checking = true;
+        const int id = c.id;
+        m_options.checkLogin(login.name, login.password, [this, id, login](bool ok, bool guess, const std::string& refusal) {
+            Link* asked = Find(id);
+            if (!asked || asked->gone)
+                return;
+            Busy busy(*this);
+            asked->checking = false;
+            if (!ok && guess)
+                m_guesses.Failed(asked->address, Now());
+            Decided(*asked, login, ok, refusal);
+            Drain(*asked);
+            if (!asked->gone && m_side.readAgain)
+                m_side.readAgain(id);
+        });
         return;
     }
     if (!m_side.checkAside) {
@@ -216,11 +235,10 @@ void RelayLinks::Login(Link& c, const Message& login)
                       });
 }
 
-void RelayLinks::Decided(Link& c, const Message& login, bool ok)
+void RelayLinks::Decided(Link& c, const Message& login, bool ok, const std::string& refusal)
 {
     if (!ok) {
-        Refuse(c, "login of " + Printable(login.name) + " from " + c.address
-                      + " refused: unknown key or wrong password");
+        Refuse(c, "login of " + Printable(login.name) + " from " + c.address + " refused: " + refusal);
         return;
     }
     Log("login of " + Printable(login.name));

@@ -31,6 +31,11 @@ struct RelayLinkOptions {
     // The game server's accounts: only a key with its password logs in, so that nobody takes
     // another player's name and with it their video.
     std::optional<Accounts::Book> accounts;
+    // The player store's check of a login, in place of the accounts file: answers later on the
+    // caller's thread, with why a login is refused; `guess` says whether it counts as a failed
+    // guess of its address (a store that cannot be reached is nobody's guess).
+    std::function<void(const std::string& key, const std::string& password,
+                       std::function<void(bool ok, bool guess, const std::string& refusal)> done)> checkLogin;
     // Names the relay plays itself (see Hub::SetHostedUser).
     std::function<bool(const std::string& name)> hosted;
 };
@@ -128,7 +133,8 @@ private:
     void Drain(Link& c);
     void Login(Link& c, const RelayWire::Message& login);
     // A login whose password is known to be right or wrong.
-    void Decided(Link& c, const RelayWire::Message& login, bool ok);
+    void Decided(Link& c, const RelayWire::Message& login, bool ok,
+                 const std::string& refusal = "unknown key or wrong password");
     // Answers a refused login and closes its link; `why` is logged when there is one.
     void Refuse(Link& c, const std::optional<std::string>& why);
     // Whether a login refused at once from `address` is logged now; otherwise it is counted in

@@ -73,6 +73,7 @@ RelayServer::RelayServer(RelayOptions options, QObject* parent)
                                .outputLimit = m_options.outputLimit,
                                .backlog = MaxBacklog,
                                .accounts = std::move(m_options.accounts),
+                               .checkLogin = std::move(m_options.checkLogin),
                                .hosted = IsComputerPlayer},
               Side()),
       m_port(m_options.listen, OpenPort::PortServer::Events{

@@ -26,6 +26,8 @@ struct RelayOptions {
     qint64 outputLimit = 16 * 1024 * 1024;
     // The game server's accounts: only a key with its password logs in.
     std::optional<Accounts::Book> accounts;
+    // The player store's check of a login, in place of the accounts file (see RelayLinkOptions).
+    decltype(RelayLinkOptions::checkLogin) checkLogin;
 };
 
 class RelayServer : public QObject {

@@ -51,7 +51,8 @@ QList<QCommandLineOption> PortOptions::All() const
     return {port, listen, open, accounts, maxLinks, maxLinksPerAddress, entryLimit, outputLimit};
 }
 
-std::optional<PortSettings> ReadPort(const QCommandLineParser& parser, const PortOptions& o, int& exitCode)
+std::optional<PortSettings> ReadPort(const QCommandLineParser& parser, const PortOptions& o, int& exitCode,
+                                     bool keysChecked)
 {
     const char* program = o.defaults.program;
     exitCode = 2;
@@ -69,9 +70,10 @@ std::optional<PortSettings> ReadPort(const QCommandLineParser& parser, const Por
         return std::nullopt;
     }
     // Nobody exposes a port that any key enters by accident.
-    if (!address->isLoopback() && !parser.isSet(o.accounts) && !parser.isSet(o.open)) {
-        std::fprintf(stderr, "%s: listening on %s lets anybody %s under any key: give --accounts FILE, or --open to "
-                     "mean it\n", program, qPrintable(address->toString()), o.defaults.who);
+    if (!address->isLoopback() && !parser.isSet(o.accounts) && !keysChecked && !parser.isSet(o.open)) {
+        std::fprintf(stderr, "%s: listening on %s lets anybody %s under any key: give --accounts FILE or accounts "
+                     "in the player store, or --open to mean it\n", program, qPrintable(address->toString()),
+                     o.defaults.who);
         return std::nullopt;
     }
     PortSettings s;

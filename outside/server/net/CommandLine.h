@@ -61,6 +61,9 @@ struct PortSettings {
 // Reads and checks the port options; nothing, said on standard error under the program's name,
 // when a value is wrong, the accounts file cannot be read (`exitCode` 1, else 2), or the port
 // would let anybody in on a network without --open.
-std::optional<PortSettings> ReadPort(const QCommandLineParser& parser, const PortOptions& options, int& exitCode);
+// `keysChecked`: the keys are checked elsewhere too (a player store that holds accounts), which
+// lets the port listen beyond loopback as --accounts does.
+std::optional<PortSettings> ReadPort(const QCommandLineParser& parser, const PortOptions& options, int& exitCode,
+                                     bool keysChecked = false);
 
 }  // namespace CommandLine

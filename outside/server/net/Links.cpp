@@ -57,6 +57,7 @@ Links::Links(LinkOptions options, const TableConfig& table, LogSink log, LinkSid
     m_options.botTables = std::max(0, m_options.botTables);
     for (int t = 0; t < m_options.tables + m_options.botTables; ++t) {
         TableConfig config = table;
+        config.number = t;
         if (t >= m_options.tables)
             config.bots = 4;
         // Tables of one seed deal alike only if they are told apart.
@@ -249,7 +250,7 @@ void Links::Enter(Link& c, const Packet& p)
     }
     c.entered = true;
     m_gate.Entered(c.id);
-    if (!m_options.accounts) {
+    if (!m_options.accounts && !m_side.checkEntry) {
         Admit(c, p, true, arrivedUs);
         return;
     }
@@ -266,6 +267,10 @@ void Links::Enter(Link& c, const Packet& p)
         // The line above stands for the close too: a guesser's every link would be one more.
         m_side.close(c.id, true);
         Lost(c.id);
+        return;
+    }
+    if (m_side.checkEntry) {
+        CheckAside(c, p, arrivedUs);
         return;
     }
     if (!m_side.checkAside) {
@@ -300,7 +305,52 @@ void Links::Enter(Link& c, const Packet& p)
                       });
 }
 
-void Links::Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs)
+void Links::CheckAside(Link& c, const Packet& p, long long arrivedUs)
+{
+    // As the accounts file's check: the link waits, and its later packets with it.
+    c.checking = true;
+    const int id = c.id;
+    const EntryQuestion question{KeyOf(p), PasswordOf(p),
+                                 p[Field::EntryRequest::Reconnect] == Field::EntryRequest::ReconnectMark, c.address};
+    m_side.checkEntry(question, [this, id, p, arrivedUs, question](EntryAnswer answer) {
+        Link* asked = Find(id);
+        if (!asked || asked->gone) {
+            // Gone while it was checked: whatever was taken for the player is let go.
+            if (answer.profile && !question.reconnect && m_side.entered)
+                m_side.entered(-1, -1, *answer.profile);
+            return;
+        }
+        asked->checking = false;
+        if (answer.verdict == EntryAnswer::Verdict::Refused)
+            m_guesses.Failed(asked->address, Now());
+        Admit(*asked, p, answer, arrivedUs);
+        if (asked->table >= 0)
+            Flush(asked->table);
+        CloseOverBound(*asked);
+        Drain(*asked);
+        if (!asked->gone && m_side.readAgain)
+            m_side.readAgain(id);
+    });
+}
+
+void Links::Admit(Link& c, const Packet& p, const EntryAnswer& answer, long long arrivedUs)
+{
+    using Verdict = EntryAnswer::Verdict;
+    if (answer.verdict == Verdict::Accepted) {
+        Admit(c, p, true, arrivedUs, answer.profile ? &*answer.profile : nullptr);
+        return;
+    }
+    const std::string key = KeyOf(p);
+    const bool reconnect = p[Field::EntryRequest::Reconnect] == Field::EntryRequest::ReconnectMark;
+    const char* why = answer.verdict == Verdict::Unavailable ? "the player store cannot be reached"
+                      : answer.verdict == Verdict::SeatedElsewhere ? "the player sits at a table of another server"
+                      : answer.verdict == Verdict::Failed ? "the player store could not check it"
+                                                          : "unknown key or wrong password";
+    WriteTo(c, reconnect ? Msg::ReconnectResult(false) : Msg::EntryResult(0, 0, std::string(), 0), true);
+    Close(c, std::string(reconnect ? "reconnect" : "entry") + " of key " + Printable(key) + " refused: " + why);
+}
+
+void Links::Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs, const PlayerProfile* profile)
 {
     const std::string key = KeyOf(p);
     const bool reconnect = p[Field::EntryRequest::Reconnect] == Field::EntryRequest::ReconnectMark;
@@ -337,7 +387,8 @@ void Links::Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs
     int table = 0;
     if (m_options.outcome == 1) {
         table = TableFor(key);
-        seat = m_tables[static_cast<size_t>(table)]->Enter(key, reply, Now());
+        GameTable& chosen = *m_tables[static_cast<size_t>(table)];
+        seat = profile ? chosen.Enter(*profile, reply, Now()) : chosen.Enter(key, reply, Now());
         if (seat >= 0) {
             // The entry may have freed this very seat (its player's link broke in a round now
             // over): the old link lets go of it before the new one takes it.
@@ -353,6 +404,8 @@ void Links::Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs
     }
     m_log(std::string(table > 0 ? "table " + std::to_string(table) + ": " : "") + "entry from seat "
           + std::to_string(seat) + " key " + Printable(key) + " at " + std::to_string(arrivedUs) + " us");
+    if (profile && m_side.entered)
+        m_side.entered(seat >= 0 ? table : -1, seat, *profile);
     // A refused link has its answer; kept open it would only hold a place.
     if (seat < 0)
         Close(c, "its entry was refused");

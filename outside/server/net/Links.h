@@ -42,6 +42,27 @@ struct LinkOptions {
     int64_t logRepeatMs = 1000;
 };
 
+// An entry or reconnect request as the caller's check of it sees it.
+struct EntryQuestion {
+    std::string key;
+    std::string password;
+    bool reconnect = false;
+    std::string address;
+};
+
+struct EntryAnswer {
+    enum class Verdict {
+        Accepted,
+        Refused,          // unknown key or wrong password
+        Unavailable,      // the password cannot be checked now: refused, never let in unchecked
+        SeatedElsewhere,  // another server process holds the player's seat
+        Failed,           // the check itself went wrong
+    };
+    Verdict verdict = Verdict::Refused;
+    // For an accepted entry: the account's player information, in place of a newcomer's.
+    std::optional<PlayerProfile> profile;
+};
+
 // What the caller does for the links: its sockets and its clock.
 struct LinkSide {
     std::function<int64_t()> now;                          // milliseconds, the tables' clock
@@ -60,6 +81,12 @@ struct LinkSide {
     // readAgain: the link's reading, paused for the check, goes on (what waits is read).
     std::function<void(std::function<bool()> check, std::function<void(bool)> done)> checkAside;
     std::function<void(int link)> readAgain;
+    // Set, it decides every entry and reconnect in place of the accounts file, away from the
+    // caller's thread, and answers on it.
+    std::function<void(const EntryQuestion&, std::function<void(EntryAnswer)>)> checkEntry;
+    // An accepted entry with an account's profile was seated (`seat` >= 0) or turned away by
+    // the table: the caller keeps or lets go what it took for the player.
+    std::function<void(int table, int seat, const PlayerProfile& profile)> entered;
 };
 
 class Links {
@@ -137,7 +164,10 @@ private:
     void Handle(Link& c, const Packet& p);
     void Enter(Link& c, const Packet& p);
     // The rest of an entry or reconnect request once its password is known to be right or wrong.
-    void Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs);
+    void Admit(Link& c, const Packet& p, bool passwordOk, long long arrivedUs, const PlayerProfile* profile = nullptr);
+    void Admit(Link& c, const Packet& p, const EntryAnswer& answer, long long arrivedUs);
+    // The link's entry waits for `check`; its answer goes on with the entry.
+    void CheckAside(Link& c, const Packet& p, long long arrivedUs);
     // Handles the link's whole packets waiting in `pending`, as long as it may.
     void Drain(Link& c);
     void Attach(Link& c, int table, int seat);

@@ -67,6 +67,10 @@ void PortServer::Accept()
         }
         ++m_nextLink;
         socket->setReadBufferSize(ReadBufferBytes);
+        // Every write is a whole answer handed over at once; waiting to coalesce it with the
+        // next one (until the peer's delayed acknowledgement comes) only adds tens of
+        // milliseconds to a turn.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_sockets[link] = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, link] { ReadMore(link); });
         connect(socket, &QTcpSocket::disconnected, this, [this, link] {

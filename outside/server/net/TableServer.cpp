@@ -70,6 +70,8 @@ LinkSide TableServer::Side()
             m_port.CheckAside(std::move(check), std::move(done));
         },
         .readAgain = [this](int link) { m_port.ReadAgain(link); },
+        .checkEntry = m_options.checkEntry,
+        .entered = m_options.entered,
     };
 }
 
@@ -78,7 +80,8 @@ bool TableServer::Listen(quint16 port)
     if (!m_port.Listen(port))
         return false;
     PrintLine("quellor-server listening on " + OpenPort::Endpoint(m_options.listen, m_port.Port())
-              + (m_options.accounts ? ", " + std::to_string(m_options.accounts->Size()) + " accounts" : ""));
+              + (m_options.accounts ? ", " + std::to_string(m_options.accounts->Size()) + " accounts" : "")
+              + (m_options.storeNote.empty() ? "" : ", " + m_options.storeNote));
     return true;
 }
 

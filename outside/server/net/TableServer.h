@@ -24,6 +24,11 @@ struct NetworkOptions : LinkOptions {
     // Faults to try a client's reconnect against (refusing reconnects is among the link options).
     int dropAfterPlays = 0;   // cut the humans' links once, after this many plays of a round
     QHostAddress listen = QHostAddress(QHostAddress::LocalHost);
+    // The player store's part in entries (see LinkSide); without them the accounts file, or
+    // nobody, checks the keys.
+    std::function<void(const EntryQuestion&, std::function<void(EntryAnswer)>)> checkEntry;
+    std::function<void(int table, int seat, const PlayerProfile& profile)> entered;
+    std::string storeNote;  // for the first line: where the players are kept
 };
 
 class TableServer : public QObject {

@@ -138,6 +138,12 @@ void GameTable::SeatBot(int seat, const std::vector<PlayerProfile>& alsoTaken)
 
 int GameTable::Enter(const std::string& key, Packet reply, int64_t now)
 {
+    return Enter(MakeHumanProfile(key, m_config.humanCoins), reply, now);
+}
+
+int GameTable::Enter(const PlayerProfile& profile, Packet reply, int64_t now)
+{
+    const std::string& key = profile.key;
     // Someone who lost the link in a round that is over now comes back as a new entry.
     for (int seat = 0; seat < 4; ++seat)
         if (At(seat).kind == SeatKind::Away && At(seat).profile.key == key && m_phase == Phase::Waiting)
@@ -160,7 +166,8 @@ int GameTable::Enter(const std::string& key, Packet reply, int64_t now)
     SeatState& s = At(seat);
     s = SeatState{};
     s.kind = SeatKind::Human;
-    s.profile = MakeHumanProfile(key, m_config.humanCoins);
+    s.profile = profile;
+    s.profile.bot = false;
     Log(Who(seat) + " sits down (human), " + std::to_string(s.profile.coins) + " coins");
 
     reply[Field::Seat] = SeatBit(seat);
@@ -232,6 +239,8 @@ void GameTable::Disconnected(int seat, int64_t now)
     s.kind = SeatKind::Away;
     s.awayUntil = now + m_config.awayGraceMs;
     ++s.profile.disconnects;
+    if (s.profile.kept && m_config.events.disconnected)
+        m_config.events.disconnected(m_config.number, s.profile.key);
 }
 
 void GameTable::FreeSeat(int seat, bool announce)
@@ -241,6 +250,8 @@ void GameTable::FreeSeat(int seat, bool announce)
     const bool human = IsHumanSeat(seat);
     Log(Who(seat) + " leaves the table");
     s = SeatState{};
+    if (human && m_config.events.seatFreed)
+        m_config.events.seatFreed(m_config.number, key);
     // The table is no longer full; the next entry that fills it starts the wait again.
     m_humansReadyAt.reset();
     if (human)
@@ -312,6 +323,9 @@ void GameTable::Leave(int seat, int64_t now)
     }
     // Leaving in the middle of a round ends it for everyone.
     Log(Who(seat) + " leaves during round " + std::to_string(m_roundNumber) + "; the round is abandoned");
+    // The worst plain loss (three levels, no bombs): running away never pays better than losing.
+    if (At(seat).profile.kept && m_config.events.ranAway)
+        m_config.events.ranAway(m_config.number, At(seat).profile.key, 3LL * m_config.stake);
     const uint8_t staying = static_cast<uint8_t>(15 & ~SeatBit(seat));
     for (int other = 0; other < 4; ++other)
         if (other != seat)
@@ -508,6 +522,9 @@ void GameTable::RunTurn(int64_t now)
         BotTurn(seat, now);
     else {
         Log(Who(seat) + " let the clock run out");
+        // A seat away is already counted by its disconnect.
+        if (At(seat).kind == SeatKind::Human && At(seat).profile.kept && m_config.events.timedOut)
+            m_config.events.timedOut(m_config.number, At(seat).profile.key);
         ForcedTurn(seat, now, PlayedBy::TimeOut);
     }
 }
@@ -665,11 +682,23 @@ void GameTable::FinishRound(int64_t now)
     const int winners = outcome.winners;
     const int levels = outcome.levels;
     const uint64_t total = outcome.Total(m_config.stake);
+    RoundReport report;
+    report.table = m_config.number;
+    report.number = record.number;
+    report.levelsGained = levels;
+    report.bombs = m_round.bombs;
+    report.multiplier = outcome.multiplier;
 
     for (int seat = 0; seat < 4; ++seat) {
         SeatState& s = At(seat);
         SeatResult& r = record.results[static_cast<size_t>(seat)];
         const Engine::Settlement settled = Engine::Settle(outcome, seat, total, s.profile.coins, s.profile.points);
+        RoundReport::Seat& reported = report.seats[static_cast<size_t>(seat)];
+        if (s.profile.kept && IsHumanSeat(seat))
+            reported.key = s.profile.key;
+        reported.win = settled.win;
+        reported.coinChange = settled.win ? static_cast<int64_t>(settled.coins) : -static_cast<int64_t>(settled.coins);
+        reported.pointsChange = static_cast<int64_t>(settled.pointsAfter) - static_cast<int64_t>(s.profile.points);
         r.place = outcome.place[static_cast<size_t>(seat)];
         r.win = settled.win;
         r.levelsGained = settled.levelsGained;
@@ -683,6 +712,8 @@ void GameTable::FinishRound(int64_t now)
         r.coinsAfter = s.profile.coins;
     }
     record.complete = true;
+    if (m_config.events.roundEnded)
+        m_config.events.roundEnded(report);
     const bool gameWon = m_levels.Record(outcome);
 
     for (int seat = 0; seat < 4; ++seat) {

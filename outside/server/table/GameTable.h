@@ -26,6 +26,34 @@
 
 namespace Server {
 
+// A finished round as the bookkeeping above the table sees it: every seat's key when its
+// player's results are kept (PlayerProfile::kept), else nothing.
+struct RoundReport {
+    int table = 0;
+    int number = 0;  // the table's round number
+    int levelsGained = 0;
+    int bombs = 0;
+    int multiplier = 1;
+    struct Seat {
+        std::optional<std::string> key;
+        int64_t coinChange = 0;    // signed: what the seat won or paid
+        int64_t pointsChange = 0;  // signed
+        bool win = false;
+    };
+    std::array<Seat, 4> seats;
+};
+
+// What a table tells the programs above it about the players whose results are kept; the
+// table goes on at once whatever they do with it. Every hook may be empty.
+struct TableEvents {
+    std::function<void(const RoundReport&)> roundEnded;
+    std::function<void(int table, const std::string& key)> disconnected;  // its link broke in a round
+    std::function<void(int table, const std::string& key)> timedOut;      // the table played its turn
+    // Left in the middle of a round, which is abandoned for everyone; `penalty` in coins.
+    std::function<void(int table, const std::string& key, int64_t penalty)> ranAway;
+    std::function<void(int table, const std::string& key)> seatFreed;     // of any human, kept or not
+};
+
 struct TableConfig {
     int bots = 3;                   // computer players, seated in the highest seats
     int turnSeconds = 15;           // announced in the deal
@@ -55,9 +83,12 @@ struct TableConfig {
     // A line a player can repeat at will (a play out of turn) is written at most once in this
     // long, with the count of those left out; 0: every one.
     int64_t logRepeatMs = 1000;
+    int number = 0;       // which table of the process this is, for the events
+    TableEvents events;
 };
 
 enum class SeatKind { Empty, Bot, Human, Away };
+
 
 struct Outgoing {
     int seat = 0;
@@ -112,6 +143,8 @@ public:
     // messages. Returns the seat taken, or -1 when no seat is free or the key already sits here.
     // The entry that fills the table starts the wait for the first deal.
     int Enter(const std::string& key, Packet reply, int64_t now);
+    // The same with the player's own information (an account's), in place of a newcomer's.
+    int Enter(const PlayerProfile& profile, Packet reply, int64_t now);
     // A reconnect entry carrying the last session code the client saw. On success returns the
     // seat, with the reconnect result and the packets sent after that code queued for it.
     int Reconnect(const std::string& key, uint16_t code, int64_t now);

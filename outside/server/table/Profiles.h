@@ -26,6 +26,8 @@ struct PlayerProfile {
     int32_t wins = 0;
     int32_t losses = 0;
     bool bot = false;
+    // An account whose rounds, departures and tallies are kept beyond this table.
+    bool kept = false;
 };
 
 using Rules::MaxPlayerLevel;

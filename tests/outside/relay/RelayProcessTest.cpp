@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "net/Accounts.h"
+#include "store/PlayerStore.h"
 #include "OpenPortProbe.h"
 #include "video/RelayWire.h"
 
@@ -167,46 +168,88 @@ TEST_F(RelayProcess, ListensOnTheAddressItIsGiven)
     }
 }
 
+// The keys and passwords of the game server, from its accounts file or from its player store.
 TEST_F(RelayProcess, WithAccountsOnlyAKeyWithItsPasswordLogsIn)
 {
     const std::string accounts = dir.filePath("accounts").toStdString();
     std::string error;
     for (const char* key : {"alice", "bob"})
         ASSERT_TRUE(Accounts::Store(accounts, key, std::string(key) + "-pw", {1, 8192}, error)) << error;
-    // With accounts the relay may listen on every address without --open.
-    const int port = Start({"--accounts", QString::fromStdString(accounts), "--listen", "0.0.0.0"});
-    ASSERT_GT(port, 0) << Log().toStdString();
-    struct Case {
-        const char* key;
-        const char* password;
-        bool logsIn;
-    } cases[] = {
-        {"alice", "bob-pw", false}, {"mallory", "alice-pw", false}, {"bob", "", false}, {"alice", "alice-pw", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " / " + c.password);
-        QTcpSocket client;
-        client.connectToHost("127.0.0.2", static_cast<quint16>(port));
-        ASSERT_TRUE(client.waitForConnected(3000));
-        Write(client, Type::Login, c.key, 0, {}, c.password);
-        RelayWire::Reader reader;
-        const auto answer = Next(client, reader, 3000);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->type, Type::LoginResult);
-        EXPECT_EQ(answer->state, c.logsIn ? 2 : 0);
-        if (c.logsIn) {
-            // Logged in: a request is answered on the same link.
-            Write(client, Type::Request, "bob", 1);
-            EXPECT_TRUE(Reported(client, reader, 1, Waiting));
-        } else {
-            EXPECT_TRUE(OpenPortProbe::ClosedWithin(client, 1000));
-        }
+    const std::string storePath = dir.filePath("players.db").toStdString();
+    {
+        auto store = Store::OpenPlayerStore(storePath);
+        ASSERT_TRUE(store.ok()) << store.status.message;
+        ASSERT_TRUE(store.value->ImportAccountsFile(accounts, 0).ok());
     }
-    const QString log = Log();
-    EXPECT_EQ(log.count("refused: unknown key or wrong password"), 3) << log.toStdString();
-    EXPECT_TRUE(log.contains("login of alice\n"));
-    for (const char* secret : {"alice-pw", "bob-pw"})
-        EXPECT_FALSE(log.contains(secret)) << secret;
+    const QStringList sources[] = {{"--accounts", QString::fromStdString(accounts)},
+                                   {"--store", QString::fromStdString(storePath)}};
+    for (const QStringList& source : sources) {
+        SCOPED_TRACE(source.join(' ').toStdString());
+        // With accounts the relay may listen on every address without --open.
+        const int port = Start(source + QStringList{"--listen", "0.0.0.0"});
+        ASSERT_GT(port, 0) << Log().toStdString();
+        struct Case {
+            const char* key;
+            const char* password;
+            bool logsIn;
+        } cases[] = {
+            {"alice", "bob-pw", false}, {"mallory", "alice-pw", false}, {"bob", "", false}, {"alice", "alice-pw", true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + " / " + c.password);
+            QTcpSocket client;
+            client.connectToHost("127.0.0.2", static_cast<quint16>(port));
+            ASSERT_TRUE(client.waitForConnected(3000));
+            Write(client, Type::Login, c.key, 0, {}, c.password);
+            RelayWire::Reader reader;
+            const auto answer = Next(client, reader, 3000);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->type, Type::LoginResult);
+            EXPECT_EQ(answer->state, c.logsIn ? 2 : 0);
+            if (c.logsIn) {
+                // Logged in: a request is answered on the same link.
+                Write(client, Type::Request, "bob", 1);
+                EXPECT_TRUE(Reported(client, reader, 1, Waiting));
+            } else {
+                EXPECT_TRUE(OpenPortProbe::ClosedWithin(client, 1000));
+            }
+        }
+        const QString log = Log();
+        EXPECT_EQ(log.count("refused: unknown key or wrong password"), 3) << log.toStdString();
+        EXPECT_TRUE(log.contains("login of alice\n"));
+        for (const char* secret : {"alice-pw", "bob-pw"})
+            EXPECT_FALSE(log.contains(secret)) << secret;
+        Stop();
+    }
+}
+
+// A store that cannot be reached does not stop the relay; its logins are refused, never let in
+// unchecked. One that cannot be a store ends it at start.
+TEST_F(RelayProcess, AStoreAwayRefusesLogins)
+{
+    const int port = Start({"--store", "postgresql://nobody@127.0.0.1:1/players"});
+    ASSERT_GT(port, 0) << Log().toStdString();
+    QTcpSocket client;
+    client.connectToHost("127.0.0.1", static_cast<quint16>(port));
+    ASSERT_TRUE(client.waitForConnected(3000));
+    Write(client, Type::Login, "alice", 0, {}, "alice-pw");
+    RelayWire::Reader reader;
+    const auto answer = Next(client, reader, 10000);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->state, 0);
+    EXPECT_TRUE(Log().contains("login of alice from 127.0.0.1 refused: the player store cannot be reached"))
+        << Log().toStdString();
+    Stop();
+
+    QFile damaged(dir.filePath("damaged.db"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a database at all, not even close to one");
+    damaged.close();
+    QProcess refused;
+    refused.start(QStringLiteral(QUELLOR_BIN_DIR) + "/quellor-relay", {"--port", "0", "--store", damaged.fileName()});
+    ASSERT_TRUE(refused.waitForFinished(5000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_TRUE(refused.readAllStandardError().contains("cannot open the player store"));
 }
 
 TEST_F(RelayProcess, PasswordChecksStallNoPicture)

@@ -114,7 +114,7 @@ TEST_F(ServerProcess, ListensOnTheAddressItIsGiven)
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.options.join(' ').toStdString());
         QProcess refused;
-        refused.start(ServerPath(), QStringList{"--port", "0"} + r.options);
+        refused.start(ServerPath(), QStringList{"--port", "0", "--store", dir.filePath("players.db")} + r.options);
         ASSERT_TRUE(refused.waitForFinished(5000));
         if (r.code == 0)
             EXPECT_NE(refused.exitCode(), 0);
@@ -140,14 +140,15 @@ TEST_F(ServerProcess, AccountsLetInOnlyAKnownKeyWithItsPassword)
     const QStringList cheap{"--hash-ops", "1", "--hash-memory", "8192"};
     EXPECT_EQ(add(QStringList{"--accounts", accounts, "--add-account", "alice"} + cheap, "alice-pw\n"), 0);
     EXPECT_EQ(add(QStringList{"--accounts", accounts, "--add-account", "bob"} + cheap, "bob-pw"), 0);
-    EXPECT_EQ(add(QStringList{"--add-account", "carol"} + cheap, "carol-pw\n"), 2);  // no file named
+    // Without a file named the key goes to the player store instead.
+    EXPECT_EQ(add(QStringList{"--add-account", "carol", "--store", dir.filePath("other.db")} + cheap, "carol-pw\n"), 0);
     EXPECT_EQ(add(QStringList{"--accounts", accounts, "--add-account", "carol"} + cheap, "\n"), 2);
     EXPECT_EQ(QFile(accounts).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup), 0);
 
     // With accounts the server may listen on every address without --open.
     port = Start({"--accounts", accounts, "--listen", "0.0.0.0"});
     ASSERT_GT(port, 0) << Log().toStdString();
-    EXPECT_TRUE(Log().contains("2 accounts"));
+    EXPECT_TRUE(Log().contains("2 added")) << Log().toStdString();
     struct Case {
         const char* key;
         const char* password;

@@ -222,8 +222,13 @@ protected:
         logPath = dir.filePath(QStringLiteral("server.log"));
         server.setStandardOutputFile(logPath);
         server.setStandardErrorFile(dir.filePath(QStringLiteral("server.err")));
+        // A player store of the test's own unless the test names one.
+        const QStringList store = extra.contains(QStringLiteral("--store")) || extra.contains(QStringLiteral("--config"))
+                                      ? QStringList{}
+                                      : QStringList{"--store", dir.filePath(QStringLiteral("players.db"))};
         server.start(ServerPath(),
-                     QStringList{"--port", "0", "--bots", "3", "--bot-delay-ms", "20", "--turn-seconds", "5"} + extra);
+                     QStringList{"--port", "0", "--bots", "3", "--bot-delay-ms", "20", "--turn-seconds", "5"} + store
+                         + extra);
         if (!server.waitForStarted(5000))
             return 0;
         const auto m = WaitForLog(QRegularExpression(QStringLiteral("listening on \\S+:(\\d+)")), 10000);

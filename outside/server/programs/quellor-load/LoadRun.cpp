@@ -547,6 +547,8 @@ void LoadRun::StartServer()
         args << "--entry-limit-ms" << QString::number(o.entryLimitMs);
     if (o.accounts)
         args << "--accounts" << m_accountsPath;
+    // A store of the run's own: the players of one run never meet those of another.
+    args << "--store" << m_dir.filePath(QStringLiteral("players.db"));
     args << o.serverArgs;
     Log("starting " + o.serverPath.toStdString() + " " + args.join(QLatin1Char(' ')).toStdString());
     m_server.setProcessChannelMode(QProcess::SeparateChannels);

@@ -3,10 +3,15 @@
 // seat; computer players fill the other seats. It deals, runs the turns,
 // plays for computer players and for silent humans, scores each round, lets a player whose
 // link broke during a round come back, and logs every event to stdout. Lines on standard input
-// steer it: `close <notice>` closes the table. With --accounts only the keys of that file enter,
-// each with its password; --add-account puts a key into the file.
+// steer it: `close <notice>` closes the table. Players are kept in the player store (--store):
+// once it holds accounts (or with --accounts, whose keys it takes in, or --sign-up) only those
+// keys enter, each with its password, and their coins, points and rounds outlive the process.
+// The account commands (--add-account and the others) work on the store and end.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -20,11 +25,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "AccountCommands.h"
 #include "net/Accounts.h"
 #include "net/CommandLine.h"
 #include "net/ConfigFile.h"
 #include "net/OpenPort.h"
+#include "net/StoreBridge.h"
 #include "net/TableServer.h"
+#include "store/AsyncPlayerStore.h"
 #include "players/ThinkPool.h"
 
 namespace {
@@ -62,6 +70,43 @@ int AddAccount(const std::string& path, const std::string& key, Accounts::HashCo
     }
     std::printf("account %s stored in %s\n", key.c_str(), path.c_str());
     return 0;
+}
+
+// The settings file named on the command line, if any.
+QString ConfigGiven(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if ((arguments[i] == QLatin1String("--config") || arguments[i] == QLatin1String("-config"))
+            && i + 1 < arguments.size())
+            return arguments[i + 1];
+        if (arguments[i].startsWith(QLatin1String("--config=")))
+            return arguments[i].mid(9);
+    }
+    return {};
+}
+
+// Where the players are kept unless --store says: the service's state folder, else beside the
+// settings file, else beside the program (installed under /usr: the service's state folder), so
+// that an account command typed on the host reaches the store the service uses.
+std::string DefaultStore()
+{
+    const QString state = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+    if (!state.isEmpty())
+        return QDir(state).filePath(QStringLiteral("players.db")).toStdString();
+    const QString config = ConfigGiven(QCoreApplication::arguments());
+    if (!config.isEmpty())
+        return QFileInfo(config).absoluteDir().filePath(QStringLiteral("players.db")).toStdString();
+    const QString program = QCoreApplication::applicationDirPath();
+    if (program.startsWith(QLatin1String("/usr/")))
+        return "/var/lib/quellor/players.db";
+    return QDir(program).filePath(QStringLiteral("players.db")).toStdString();
+}
+
+// A new SQLite store may need its folder (the service's state folder before its first start).
+void MakeFolderFor(const std::string& location)
+{
+    if (location.rfind("postgres", 0) != 0)
+        QDir().mkpath(QFileInfo(QString::fromStdString(location)).absolutePath());
 }
 
 }  // namespace
@@ -143,6 +188,51 @@ int main(int argc, char** argv)
         "tables", "Tables in the server, 1 to 2000; each seats its own players and runs its own rounds.", "n", "1");
     const QCommandLineOption botTables = option(
         "bot-tables", "More tables, 0 to 1000, each of four computer players, beside those of --tables.", "n", "0");
+    const QCommandLineOption store(
+        QStringLiteral("store"),
+        QStringLiteral("The player store: a file (SQLite) or postgresql://user[:password]@host[:port]/database. "
+                       "Default: players.db in $STATE_DIRECTORY, else beside --config, else beside the program."),
+        QStringLiteral("location"));
+    const QCommandLineOption signUp(QStringLiteral("sign-up"),
+                                    QStringLiteral("An unknown key with a password makes its account and enters."));
+    const QCommandLineOption signUpCoins(QStringLiteral("sign-up-coins"),
+                                         QStringLiteral("Coins of an account made by --sign-up or --add-account; "
+                                                        "default the --coins value."),
+                                         QStringLiteral("n"));
+    const QCommandLineOption seatLease =
+        option("seat-lease-seconds", "How long a player's seat stays theirs across server processes sharing the "
+               "store unless this process renews it (a third of it).", "s", "60");
+    const QCommandLineOption resetPassword(QStringLiteral("reset-password"),
+                                           QStringLiteral("Set the key's password from standard input, then end."),
+                                           QStringLiteral("key"));
+    const QCommandLineOption removeAccount(QStringLiteral("remove-account"),
+                                           QStringLiteral("Remove the key's account, then end."), QStringLiteral("key"));
+    const QCommandLineOption setNickname(QStringLiteral("set-nickname"),
+                                         QStringLiteral("Set the key's nickname (UTF-8), given after the options."),
+                                         QStringLiteral("key"));
+    const QCommandLineOption setSex(QStringLiteral("set-sex"), QStringLiteral("Set the key's sex: m or w after the "
+                                                                              "options."), QStringLiteral("key"));
+    const QCommandLineOption setFace(QStringLiteral("set-face"),
+                                     QStringLiteral("Set the key's face (m1..m10, w1..w10) given after the options."),
+                                     QStringLiteral("key"));
+    const QCommandLineOption setCoins(QStringLiteral("set-coins"),
+                                      QStringLiteral("Set the key's coins, given after the options."),
+                                      QStringLiteral("key"));
+    const QCommandLineOption listAccounts(QStringLiteral("list-accounts"), QStringLiteral("List the accounts, then end."));
+    const QCommandLineOption importAccounts(
+        QStringLiteral("import-accounts"),
+        QStringLiteral("Take the keys of an accounts file into the store (existing accounts kept), then end."),
+        QStringLiteral("file"));
+    const QCommandLineOption standings(QStringLiteral("standings"),
+                                       QStringLiteral("Print the top players by points (how many: after the options, "
+                                                      "default 10), with --player their last rounds, then end."));
+    const QCommandLineOption player(QStringLiteral("player"), QStringLiteral("The player of --standings."),
+                                    QStringLiteral("key"));
+    parser.addPositionalArgument(QStringLiteral("value"),
+                                 QStringLiteral("The value of --set-nickname, --set-sex, --set-face, --set-coins, "
+                                                "--standings."), QStringLiteral("[value]"));
+    parser.addOptions({store, signUp, signUpCoins, seatLease, resetPassword, removeAccount, setNickname, setSex,
+                       setFace, setCoins, listAccounts, importAccounts, standings, player});
     parser.addOptions(portOptions.All());
     parser.addOptions({outcome, timeoutLimit, web, record, bots, turnSeconds, botDelay, seed, rounds, stake, coins,
                        readySeconds, dropAfter, refuseReconnects, botChat, tables, addAccount, hashOps, hashMemory,
@@ -177,17 +267,111 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    long long signUpCoinsValue = coinValue, leaseValue = 60;
+    if ((parser.isSet(signUpCoins) && !IntOption(parser, signUpCoins, 0, 1000000000000LL, signUpCoinsValue))
+        || !IntOption(parser, seatLease, 3, 86400, leaseValue)) {
+        std::fprintf(stderr, "quellor-server: bad option value\n");
+        return 2;
+    }
+    const PasswordHash::Cost cost{static_cast<unsigned long long>(opsValue), static_cast<size_t>(memoryValue)};
     const std::string accountsPath = parser.value(accounts).toStdString();
-    if (parser.isSet(addAccount)) {
-        if (accountsPath.empty()) {
-            std::fprintf(stderr, "quellor-server: --add-account needs --accounts FILE\n");
+    const std::string storeLocation = parser.isSet(store) ? parser.value(store).toStdString() : DefaultStore();
+    if (!parser.isSet(store))
+        MakeFolderFor(storeLocation);
+    // With --accounts, --add-account writes that file as it always has; otherwise the store.
+    if (parser.isSet(addAccount) && !accountsPath.empty())
+        return AddAccount(accountsPath, parser.value(addAccount).toStdString(), cost);
+
+    const QStringList values = parser.positionalArguments();
+    std::optional<AccountCommands::Command> command;
+    using Kind = AccountCommands::Command::Kind;
+    const std::pair<const QCommandLineOption*, Kind> keyed[] = {
+        {&addAccount, Kind::Add},         {&resetPassword, Kind::ResetPassword}, {&removeAccount, Kind::Remove},
+        {&setNickname, Kind::SetNickname}, {&setSex, Kind::SetSex},              {&setFace, Kind::SetFace},
+        {&setCoins, Kind::SetCoins}};
+    int commands = parser.isSet(listAccounts) + parser.isSet(importAccounts) + parser.isSet(standings);
+    for (const auto& [opt, kind] : keyed)
+        if (parser.isSet(*opt)) {
+            ++commands;
+            command = AccountCommands::Command{.kind = kind, .key = parser.value(*opt).toStdString()};
+        }
+    if (parser.isSet(listAccounts))
+        command = AccountCommands::Command{.kind = Kind::List};
+    if (parser.isSet(importAccounts))
+        command = AccountCommands::Command{.kind = Kind::Import, .value = parser.value(importAccounts).toStdString()};
+    if (parser.isSet(standings)) {
+        command = AccountCommands::Command{.kind = Kind::Standings, .player = parser.value(player).toStdString()};
+        bool counted = values.isEmpty();
+        if (!counted)
+            command->count = values[0].toInt(&counted);
+        if (!counted || command->count < 1 || command->count > 10000 || values.size() > 1) {
+            std::fprintf(stderr, "quellor-server: --standings takes a count of 1 to 10000\n");
             return 2;
         }
-        return AddAccount(accountsPath, parser.value(addAccount).toStdString(),
-                          {static_cast<unsigned long long>(opsValue), static_cast<size_t>(memoryValue)});
     }
+    if (commands > 1) {
+        std::fprintf(stderr, "quellor-server: one account command at a time\n");
+        return 2;
+    }
+    if (command) {
+        const bool takesValue = command->kind == Kind::SetNickname || command->kind == Kind::SetSex
+                                || command->kind == Kind::SetFace || command->kind == Kind::SetCoins;
+        if (takesValue != (values.size() == 1) && command->kind != Kind::Standings) {
+            std::fprintf(stderr, takesValue ? "quellor-server: the command takes its value after the options\n"
+                                            : "quellor-server: unexpected argument\n");
+            return 2;
+        }
+        if (takesValue)
+            command->value = values[0].toStdString();
+        command->coins = signUpCoinsValue;
+        command->cost = cost;
+        return AccountCommands::Run(*command, storeLocation, std::cin);
+    }
+    if (!values.isEmpty()) {
+        std::fprintf(stderr, "quellor-server: unexpected argument %s\n", qPrintable(values[0]));
+        return 2;
+    }
+
+    // The store at start: a location that cannot be a store, a damaged file or a newer schema
+    // ends the server here; a database that cannot be reached only refuses entries until it is.
+    bool storeHasAccounts = false, storeReachable = true;
+    {
+        auto opened = Store::OpenPlayerStore(storeLocation);
+        if (!opened.ok() && opened.status.fault != Store::Fault::Unavailable) {
+            std::fprintf(stderr, "quellor-server: cannot open the player store at %s: %s\n", storeLocation.c_str(),
+                         opened.status.message.c_str());
+            return 1;
+        }
+        const auto some = opened.ok() ? opened.value->List(0, 1)
+                                      : Store::Result<std::vector<Store::Account>>{opened.status, {}};
+        if (some.ok()) {
+            storeHasAccounts = !some.value.empty();
+        } else if (some.status.fault == Store::Fault::Unavailable) {
+            storeReachable = false;
+        } else {
+            std::fprintf(stderr, "quellor-server: the player store at %s: %s\n", storeLocation.c_str(),
+                         some.status.message.c_str());
+            return 1;
+        }
+        if (storeReachable && opened.ok() && !accountsPath.empty()) {
+            const auto imported = AccountCommands::Import(*opened.value, accountsPath, signUpCoinsValue,
+                                                          QDateTime::currentMSecsSinceEpoch());
+            if (!imported.ok() && imported.status.fault != Store::Fault::Unavailable) {
+                std::fprintf(stderr, "quellor-server: %s: %s\n", accountsPath.c_str(), imported.status.message.c_str());
+                return 1;
+            }
+            if (imported.ok())
+                std::printf("accounts of %s taken into the store: %d added, %d kept\n", accountsPath.c_str(),
+                            imported.value.added, imported.value.kept);
+            storeReachable = imported.ok();
+        }
+    }
+    // Passwords as soon as anybody has an account, or could make one; an unreachable store
+    // may hold accounts, so it is taken to.
+    const bool passwords = !accountsPath.empty() || parser.isSet(signUp) || storeHasAccounts || !storeReachable;
     int exitCode = 2;
-    std::optional<CommandLine::PortSettings> port = CommandLine::ReadPort(parser, portOptions, exitCode);
+    std::optional<CommandLine::PortSettings> port =
+        CommandLine::ReadPort(parser, portOptions, exitCode, storeHasAccounts || parser.isSet(signUp));
     if (!port)
         return exitCode;
 
@@ -230,6 +414,57 @@ int main(int argc, char** argv)
     table.thinkPool = &thinkPool;
     if (parser.isSet(seed))
         table.seed = static_cast<uint32_t>(seedValue);
+
+    const int64_t startedAt = QDateTime::currentMSecsSinceEpoch();
+    Store::AsyncPlayerStore playerStore(storeLocation);
+    Server::StoreBridgeOptions bridgeOptions;
+    bridgeOptions.signUp = parser.isSet(signUp);
+    bridgeOptions.signUpCoins = signUpCoinsValue;
+    bridgeOptions.leaseMs = leaseValue * 1000;
+    bridgeOptions.renewMs = leaseValue * 1000 / 3;
+    bridgeOptions.startedAt = startedAt;
+    auto printLine = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    Server::StoreBridge bridge(playerStore, bridgeOptions, printLine);
+    table.events = bridge.Events();
+    net.storeNote = "players kept in " + storeLocation + (passwords ? "" : " (no accounts: every key enters, "
+                                                                           "nothing is kept)");
+    if (passwords) {
+        // The store decides every entry; the accounts file's keys are in it.
+        net.accounts.reset();
+        net.checkEntry = [&bridge](const Server::EntryQuestion& q, std::function<void(Server::EntryAnswer)> done) {
+            bridge.CheckEntry(q, std::move(done));
+        };
+        net.entered = [&bridge](int t, int s, const Server::PlayerProfile& p) { bridge.Entered(t, s, p); };
+    }
+    if (!storeReachable) {
+        printLine("the player store cannot be reached; entries are refused until it can"
+                  + std::string(accountsPath.empty() ? "" : ", and the accounts file is taken in then"));
+        if (!accountsPath.empty()) {
+            // Tried again until the database answers.
+            auto* retry = new QTimer(&app);
+            QObject::connect(retry, &QTimer::timeout, &app,
+                             [&playerStore, accountsPath, retry, printLine, coins = signUpCoinsValue] {
+                retry->stop();
+                playerStore.Call<Store::Result<Store::ImportReport>>(
+                    [accountsPath, coins](Store::PlayerStore& s) {
+                        return AccountCommands::Import(s, accountsPath, coins, QDateTime::currentMSecsSinceEpoch());
+                    },
+                    [retry, printLine](Store::Result<Store::ImportReport> r) {
+                        if (r.status.fault == Store::Fault::Unavailable) {
+                            retry->start();
+                            return;
+                        }
+                        printLine(r.ok() ? "accounts file taken into the store: " + std::to_string(r.value.added)
+                                               + " added, " + std::to_string(r.value.kept) + " kept"
+                                         : "accounts file not taken into the store: " + r.status.message);
+                    });
+            });
+            retry->start(2000);
+        }
+    }
 
     Server::TableServer server(net, table);
     if (!server.Listen(port->port)) {
@@ -279,5 +514,9 @@ int main(int argc, char** argv)
     }
     const int code = app.exec();
     server.PrintLatency();
+    bridge.ReleaseAll();
+    // The rounds still waiting for the database get a last few seconds.
+    if (const size_t left = playerStore.Stop(std::chrono::seconds(3)))
+        printLine("player store: " + std::to_string(left) + " round(s) could not be written before the end");
     return code;
 }
