@@ -502,6 +502,12 @@ void Links::Close(Link& c, const std::string& why)
     Lost(c.id);
 }
 
+void Links::LogWhatWasLeftOut()
+{
+    for (const auto& [key, leftOut] : m_logThrottle.DueAll())
+        LogLeftOut(key, leftOut);
+}
+
 void Links::CloseLate()
 {
     const int64_t now = Now();

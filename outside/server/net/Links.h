@@ -113,6 +113,8 @@ public:
     void Lost(int link);
     // Runs what the tables have come due and delivers it.
     void Advance();
+    // Writes the counts of the lines left out of the log so far: the server is about to end.
+    void LogWhatWasLeftOut();
     // Closes the links still without an entry request when their time is up.
     void CloseLate();
     // Tells every seated player at every table that the table closes.

@@ -148,6 +148,7 @@ void TableServer::Command(const QString& line)
 
 void TableServer::PrintLatency()
 {
+    m_links.LogWhatWasLeftOut();
     if (m_latencyNs.empty()) {
         PrintLine("turn latency: no turns yet");
         return;

@@ -19,6 +19,8 @@ public:
     bool Allow(const std::string& key, int64_t nowMs, int& leftOut);
     // The keys with lines left out whose window is over, with their counts; they are reset.
     std::vector<std::pair<std::string, int>> Due(int64_t nowMs);
+    // Every key with lines left out, whatever its window: the log is about to end.
+    std::vector<std::pair<std::string, int>> DueAll() { return Due(INT64_MAX / 2); }
     // Forgets a key (its link is gone), returning the count left out.
     int Drop(const std::string& key);
 

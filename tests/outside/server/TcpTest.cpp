@@ -284,12 +284,12 @@ TEST_F(ServerProcess, TwoTablesKeepTheirPlayersApart)
     port = Start({"--tables", "2", "--bots", "0", "--ready-seconds", "1", "--seed", "21"});
     ASSERT_GT(port, 0);
     std::array<ScriptedClient, 8> clients;
+    const QDeadlineTimer deadline(40000);
+    // One after the other: entries are checked aside, so ones in flight together may be
+    // seated in any order.
     for (size_t i = 0; i < clients.size(); ++i) {
         ASSERT_TRUE(clients[i].Connect(port)) << i;
         clients[i].Enter(("p" + std::to_string(i)).c_str());
-    }
-    const QDeadlineTimer deadline(40000);
-    for (size_t i = 0; i < clients.size(); ++i) {
         const auto entry = clients[i].Next(deadline);
         ASSERT_TRUE(entry) << i;
         EXPECT_EQ((*entry)[3], Command::Entry) << i;
