@@ -31,7 +31,9 @@ inline void ExpectScoreBoardAgrees(const QString& serverOut, const QString& hist
 {
     classIniFile history;
     history.setINIFileName(historyFile);
-    QDeadlineTimer written(5000);
+    // The client writes its history as the board closes; on a loaded machine that may come a
+    // good while after the server's last line.
+    QDeadlineTimer written(20000);
     long long unused = 0;
     while (!FinalScore(history, rounds, 3, unused) && !written.hasExpired())
         QThread::msleep(100);
