@@ -31,8 +31,8 @@ inline void ExpectScoreBoardAgrees(const QString& serverOut, const QString& hist
 {
     classIniFile history;
     history.setINIFileName(historyFile);
-    // The client writes its history as the board closes; on a loaded machine that may come a
-    // good while after the server's last line.
+    // On a loaded machine the client's history may be written a good while after the server's
+    // last line.
     QDeadlineTimer written(20000);
     long long unused = 0;
     while (!FinalScore(history, rounds, 3, unused) && !written.hasExpired())
