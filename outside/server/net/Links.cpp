@@ -295,13 +295,7 @@ void Links::Enter(Link& c, const Packet& p)
                           if (!ok)
                               m_guesses.Failed(asked->address, Now());
                           Admit(*asked, p, ok, arrivedUs);
-                          if (asked->table >= 0)
-                              Flush(asked->table);
-                          CloseOverBound(*asked);
-                          Drain(*asked);
-                          // Its reading was paused for the check: what waits is read now.
-                          if (!asked->gone && m_side.readAgain)
-                              m_side.readAgain(id);
+                          AfterCheck(*asked);
                       });
 }
 
@@ -324,13 +318,19 @@ void Links::CheckAside(Link& c, const Packet& p, long long arrivedUs)
         if (answer.verdict == EntryAnswer::Verdict::Refused)
             m_guesses.Failed(asked->address, Now());
         Admit(*asked, p, answer, arrivedUs);
-        if (asked->table >= 0)
-            Flush(asked->table);
-        CloseOverBound(*asked);
-        Drain(*asked);
-        if (!asked->gone && m_side.readAgain)
-            m_side.readAgain(id);
+        AfterCheck(*asked);
     });
+}
+
+void Links::AfterCheck(Link& c)
+{
+    if (c.table >= 0)
+        Flush(c.table);
+    CloseOverBound(c);
+    Drain(c);
+    // Its reading was paused for the check: what waits is read now.
+    if (!c.gone && m_side.readAgain)
+        m_side.readAgain(c.id);
 }
 
 void Links::Admit(Link& c, const Packet& p, const EntryAnswer& answer, long long arrivedUs)

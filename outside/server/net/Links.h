@@ -170,6 +170,9 @@ private:
     void Admit(Link& c, const Packet& p, const EntryAnswer& answer, long long arrivedUs);
     // The link's entry waits for `check`; its answer goes on with the entry.
     void CheckAside(Link& c, const Packet& p, long long arrivedUs);
+    // What follows the answer to a link's entry check: its answers out, the packets that
+    // waited handled, its reading on again.
+    void AfterCheck(Link& c);
     // Handles the link's whole packets waiting in `pending`, as long as it may.
     void Drain(Link& c);
     void Attach(Link& c, int table, int seat);
