@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzAccounts.h"
 #include "RelayInput.h"
 #include "RelayLinks.h"
 
@@ -44,23 +45,7 @@ constexpr int64_t Backlog = 1024;
 
 const Accounts::Book& Book()
 {
-    static const Accounts::Book book = [] {
-        char path[] = "/tmp/quellor-fuzz-relay-accounts-XXXXXX";
-        const int fd = ::mkstemp(path);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        ::unlink(path);
-        std::string error;
-        for (int k = 0; k < In::BookKeys; ++k)
-            if (!Accounts::Store(path, In::Names[k], In::Passwords[k], {1, 8192}, error))
-                std::abort();
-        auto loaded = Accounts::Book::Load(path, error);
-        ::unlink(path);
-        if (!loaded)
-            std::abort();
-        return *loaded;
-    }();
+    static const Accounts::Book book = FuzzSupport::CheapBook(In::Names, In::Passwords, In::BookKeys);
     return book;
 }
 

@@ -22,6 +22,7 @@
 
 #include "FuzzCheck.h"
 #include "net/Links.h"
+#include "FuzzAccounts.h"
 #include "ServerInput.h"
 #include "wire/Commands.h"
 #include "wire/Fields.h"
@@ -35,27 +36,10 @@ constexpr int64_t OutputLimit = 8 * PacketSize;
 
 namespace In = ServerInput;
 
-// Two keys with the least cost libsodium takes: a step that checks a password costs
-// microseconds, not the interactive cost of the program.
+// Two keys, hashed cheaply.
 const Accounts::Book& Book()
 {
-    static const Accounts::Book book = [] {
-        char path[] = "/tmp/quellor-fuzz-accounts-XXXXXX";
-        const int fd = ::mkstemp(path);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        ::unlink(path);
-        std::string error;
-        for (int k = 0; k < In::BookKeys; ++k)
-            if (!Accounts::Store(path, In::Keys[k], In::Passwords[k], {1, 8192}, error))
-                std::abort();
-        auto loaded = Accounts::Book::Load(path, error);
-        ::unlink(path);
-        if (!loaded)
-            std::abort();
-        return *loaded;
-    }();
+    static const Accounts::Book book = FuzzSupport::CheapBook(In::Keys, In::Passwords, In::BookKeys);
     return book;
 }
 
